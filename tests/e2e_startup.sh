@@ -1,0 +1,26 @@
+#!/bin/sh
+# The real program in a real X window: title, size, a screenshot, then Quit.
+BIN=$1
+SRC=$2
+. "$SRC/tests/xvfb_lib.sh"
+WORK=$(mktemp -d)
+trap 'stop_display; rm -rf "$WORK"' EXIT
+start_display
+cd "$WORK"
+"$BIN" >"$WORK/stdout" 2>"$WORK/stderr" &
+APP_PID=$!
+WIN=$(wait_window "Orvane Tracebook")
+sleep 1
+geometry=$(xdotool getwindowgeometry "$WIN" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "1341x862" ] || { echo "window is $geometry, expected 1341x862"; exit 1; }
+screenshot "$WORK/startup.png"
+[ -n "${TRACEBOOK_DOCS:-}" ] && cp "$WORK/startup.png" "$TRACEBOOK_DOCS/startup.png"
+# Quit sits at the right end of the button row under the view frame.
+click_in "$WIN" 1284 828
+set +e
+wait_exit "$APP_PID"
+rc=$?
+set -e
+APP_PID=
+[ "$rc" -eq 0 ] || { echo "exit code $rc"; cat "$WORK/stderr"; exit 1; }
+echo "startup e2e passed"

@@ -1,0 +1,47 @@
+#ifndef MAINWINDOWTESTACCESS_H
+#define MAINWINDOWTESTACCESS_H
+
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+// Read-only view of the window's private state for the widget tests.
+struct MainWindowTestAccess
+{
+    static quint32 ts(const MainWindow &w) { return w.ts; }
+    static std::string rc(const MainWindow &w) { return w.rc; }
+    static int du(const MainWindow &w) { return w.du; }
+    static int tb(const MainWindow &w) { return w.tb; }
+    static double e(const MainWindow &w, int i) { return w.e[i]; }
+    static std::string u(const MainWindow &w, int i) { return w.u[i]; }
+    static double ymax(const MainWindow &w, int i)
+    {
+        const double m[4] = {w.y0max, w.y1max, w.y2max, w.y3max};
+        return m[i];
+    }
+    static bool curveloaded(const MainWindow &w) { return w.curveloaded; }
+    static QString projectname(const MainWindow &w) { return w.projectname; }
+    static QString fileName(const MainWindow &w) { return w.fileName; }
+    static void setTimeBase(MainWindow &w, int tb) { w.tb = tb; }
+};
+
+// Runs `answer` on the next modal dialog of type T as soon as it shows up,
+// so a test can drive a slot that opens one.
+template <typename T>
+void answerNextDialog(const std::function<void(T *)> &answer, int attempts = 200)
+{
+    QTimer::singleShot(20, [answer, attempts]() {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            answer(dialog);
+        } else if (attempts > 0) {
+            answerNextDialog<T>(answer, attempts - 1);
+        }
+    });
+}
+
+#endif

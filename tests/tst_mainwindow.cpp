@@ -1,0 +1,326 @@
+// Start-up state of the main window as a user first sees it.
+#include "mainwindowtestaccess.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowFrame();
+    void toolBar();
+    void fontSizeBox();
+    void spinBoxes_data();
+    void spinBoxes();
+    void buttonsNeverTakeFocus();
+    void viewFrameOrder();
+    void plotGraphs();
+    void plotAxesAndLegend();
+    void fixedSizes_data();
+    void fixedSizes();
+    void slotOrder();
+    void quitEndsWithZero();
+
+private:
+    QTemporaryDir workDir;
+    std::unique_ptr<MainWindow> window;
+    template <typename T> T *child(const char *name) const
+    {
+        T *w = window->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+};
+
+void TstMainWindow::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+void TstMainWindow::init()
+{
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TstMainWindow::cleanup()
+{
+    window.reset();
+}
+
+void TstMainWindow::windowFrame()
+{
+    QCOMPARE(window->size(), QSize(1341, 862));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Orvane Tracebook"));
+    QCOMPARE(window->findChild<QMenuBar *>(), nullptr);
+    QCOMPARE(window->findChild<QStatusBar *>(), nullptr);
+    QCOMPARE(child<QLabel>("statusLabel")->text(), QStringLiteral("Orvane Tracebook 1.0"));
+    QCOMPARE(window->contextMenuPolicy(), Qt::PreventContextMenu);
+    QCOMPARE(window->findChildren<QToolBar *>().size(), 1);
+}
+
+void TstMainWindow::toolBar()
+{
+    auto *tb = child<QToolBar>("tb");
+    QCOMPARE(window->toolBarArea(tb), Qt::TopToolBarArea);
+    const QList<QAction *> actions = tb->actions();
+    QCOMPARE(actions.size(), 9);
+    const QStringList names = {"actionImportImage", "actionTextBold",  "actionTextItalic",
+                               "actionTextUnderline", "actionTextColor", "actionAlignLeft",
+                               "actionAlignCenter", "actionAlignRight"};
+    const QStringList texts = {"ImportImage", "TextBold",  "TextItalic", "TextUnderline",
+                               "TextColor",   "AlignLeft", "AlignCenter", "AlignRight"};
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(actions.at(i)->objectName(), names.at(i));
+        QCOMPARE(actions.at(i)->text(), texts.at(i));
+        QCOMPARE(actions.at(i)->toolTip(), texts.at(i));
+        QVERIFY2(!actions.at(i)->icon().isNull(), qPrintable(names.at(i)));
+        const bool checkable = i >= 1 && i <= 3;
+        QCOMPARE(actions.at(i)->isCheckable(), checkable);
+        QVERIFY(!actions.at(i)->isChecked());
+    }
+    QCOMPARE(tb->widgetForAction(actions.at(8)), child<QComboBox>("comboSize"));
+
+    // Checkable buttons stay pressed after a click and are released by the next.
+    auto *bold = qobject_cast<QToolButton *>(tb->widgetForAction(actions.at(1)));
+    QVERIFY(bold);
+    QTest::mouseClick(bold, Qt::LeftButton);
+    QVERIFY(bold->isChecked());
+    QTest::mouseClick(bold, Qt::LeftButton);
+    QVERIFY(!bold->isChecked());
+    auto *left = qobject_cast<QToolButton *>(tb->widgetForAction(actions.at(5)));
+    QTest::mouseClick(left, Qt::LeftButton);
+    QVERIFY(!left->isChecked());
+
+    // The two unplaced actions exist but appear nowhere.
+    for (const char *name : {"actionInsert_Plot", "actionSave_Document"}) {
+        auto *a = child<QAction>(name);
+        QVERIFY(a->associatedWidgets().isEmpty());
+    }
+}
+
+void TstMainWindow::fontSizeBox()
+{
+    auto *box = child<QComboBox>("comboSize");
+    QVERIFY(box->isEditable());
+    QCOMPARE(box->parent(), child<QToolBar>("tb"));
+    const QList<int> sizes = QFontDatabase::standardSizes();
+    QCOMPARE(box->count(), sizes.size());
+    for (int i = 0; i < sizes.size(); ++i)
+        QCOMPARE(box->itemText(i), QString::number(sizes.at(i)));
+    QCOMPARE(box->currentIndex(), sizes.indexOf(QApplication::font().pointSize()));
+}
+
+void TstMainWindow::spinBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("width") << "sbWidth" << 400 << 680 << 600;
+    QTest::newRow("height") << "sbHeight" << 300 << 460 << 300;
+}
+
+void TstMainWindow::spinBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    auto *box = child<QSpinBox>(qPrintable(name));
+    QCOMPARE(box->minimum(), minimum);
+    QCOMPARE(box->maximum(), maximum);
+    QCOMPARE(box->singleStep(), 10);
+    QCOMPARE(box->value(), value);
+    box->stepUp();
+    QCOMPARE(box->value(), std::min(value + 10, maximum));
+    box->setValue(maximum + 100);
+    QCOMPARE(box->value(), maximum);
+    box->setValue(minimum - 100);
+    QCOMPARE(box->value(), minimum);
+}
+
+void TstMainWindow::buttonsNeverTakeFocus()
+{
+    auto *edit = child<QTextEdit>("textEdit");
+    const QStringList buttons = {"diagToPDF", "savePDF", "saveTempl", "loadTempl", "loadDiag",
+                                 "quitButton"};
+    const QStringList captions = {"PDF<-Diag", "SavePDF", "SaveTempl", "LoadTempl", "LoadDiag",
+                                  "Quit"};
+    int lastX = -1;
+    for (int i = 0; i < buttons.size(); ++i) {
+        auto *b = child<QPushButton>(qPrintable(buttons.at(i)));
+        QCOMPARE(b->text(), captions.at(i));
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QVERIFY2(b->x() > lastX, "buttons read left to right");
+        lastX = b->x();
+    }
+    edit->setFocus();
+    QTest::keyClicks(edit, "ab");
+    QTest::mouseClick(child<QPushButton>("diagToPDF"), Qt::LeftButton);
+    QVERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, "c");
+    QCOMPARE(edit->toPlainText(), QStringLiteral("abc"));
+    edit->document()->setModified(false);
+}
+
+void TstMainWindow::viewFrameOrder()
+{
+    auto *legend = child<QCheckBox>("legendCheck");
+    QVERIFY(legend->isChecked());
+    QCOMPARE(legend->text(), QStringLiteral("Legend"));
+    const QStringList order = {"label",    "sbWidth",  "sbHeight", "sig0Label", "p1Button",
+                               "sig1Label", "p2Button", "sig2Label", "p3Button", "sig3Label",
+                               "p4Button", "legendCheck", "resetView", "winFit"};
+    int lastX = -1;
+    for (const QString &name : order) {
+        auto *w = child<QWidget>(qPrintable(name));
+        QCOMPARE(w->parentWidget(), child<QWidget>("viewFrame"));
+        QVERIFY2(w->x() > lastX, qPrintable(name));
+        lastX = w->x();
+    }
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(child<QLabel>(qPrintable(QStringLiteral("sig%1Label").arg(i)))->text(),
+                 QStringLiteral("P%1").arg(i + 1));
+        auto *key = child<QPushButton>(qPrintable(QStringLiteral("p%1Button").arg(i + 1)));
+        QVERIFY(key->isFlat());
+        QVERIFY(!key->icon().isNull());
+    }
+    QVERIFY(!child<QPushButton>("winFit")->icon().isNull());
+    QCOMPARE(child<QPushButton>("winFit")->iconSize(), QSize(24, 24));
+    QCOMPARE(child<QPushButton>("resetView")->iconSize(), QSize(24, 24));
+    // Stacking: later-raised siblings lie above earlier ones.
+    const QObjectList kids = child<QWidget>("viewFrame")->children();
+    QVERIFY(kids.indexOf(child<QWidget>("p1Button")) > kids.indexOf(child<QWidget>("sig0Label")));
+    QCOMPARE(kids.last(), child<QCheckBox>("legendCheck"));
+}
+
+void TstMainWindow::plotGraphs()
+{
+    auto *plot = child<QCustomPlot>("plot");
+    QCOMPARE(plot->graphCount(), 4);
+    const QColor colors[4] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta};
+    for (int i = 0; i < 4; ++i) {
+        QCPGraph *g = plot->graph(i);
+        QCOMPARE(g->name(), QStringLiteral("P%1").arg(i + 1));
+        QCOMPARE(g->pen().color(), colors[i]);
+        QCOMPARE(g->keyAxis(), plot->xAxis);
+        QCOMPARE(g->valueAxis(), plot->yAxis);
+        if (i == 0) {
+            QCOMPARE(g->brush().style(), Qt::SolidPattern);
+            QCOMPARE(g->brush().color(), QColor(0, 0, 255, 20));
+        } else {
+            QCOMPARE(g->brush().style(), Qt::NoBrush);
+        }
+        QCOMPARE(g->dataCount(), 120000);
+        QCOMPARE(g->dataMainKey(0), 0.0);
+        QCOMPARE(g->dataMainKey(119999), 119999.0);
+        bool found = false;
+        const QCPRange values = g->getValueRange(found);
+        QVERIFY(found);
+        QCOMPARE(values.lower, 0.0);
+        QCOMPARE(values.upper, 0.0);
+    }
+}
+
+void TstMainWindow::plotAxesAndLegend()
+{
+    auto *plot = child<QCustomPlot>("plot");
+    QCOMPARE(plot->axisRectCount(), 1);
+    QCOMPARE(plot->axisRect(0)->autoMargins(), QCP::msNone);
+    QCOMPARE(plot->axisRect(0)->margins(), QMargins(40, 100, 40, 50));
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, 120000));
+    QCOMPARE(plot->yAxis->range(), QCPRange(0, 101));
+    QVERIFY(plot->xAxis2->visible());
+    QVERIFY(plot->yAxis2->visible());
+    QVERIFY(!plot->xAxis2->tickLabels());
+    QVERIFY(!plot->yAxis2->tickLabels());
+    plot->xAxis->setRange(10, 20);
+    QCOMPARE(plot->xAxis2->range(), QCPRange(10, 20)); // the box follows
+    QCOMPARE(plot->xAxis->label(), QStringLiteral("t0: "));
+    QCOMPARE(plot->xAxis->labelColor(), QColor(Qt::darkRed));
+    QVERIFY(plot->yAxis->label().isEmpty());
+
+    QVERIFY(plot->legend->visible());
+    QCOMPARE(plot->legend->itemCount(), 4);
+    QCOMPARE(plot->legend->font().pointSize(), 8);
+    QCOMPARE(plot->legend->selectedFont().pointSize(), 8);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(plot->legend->hasItemWithPlottable(plot->graph(i)));
+
+    QCOMPARE(plot->interactions(), QCP::Interactions(QCP::iRangeDrag));
+    QCOMPARE(plot->selectionRectMode(), QCP::srmZoom);
+    QCOMPARE(plot->itemCount(), 0);
+}
+
+void TstMainWindow::fixedSizes_data()
+{
+    QTest::addColumn<QSize>("windowSize");
+    QTest::newRow("start size") << QSize(1341, 862);
+    QTest::newRow("wide") << QSize(2400, 1200);
+    QTest::newRow("narrow") << QSize(900, 700);
+}
+
+void TstMainWindow::fixedSizes()
+{
+    QFETCH(QSize, windowSize);
+    window->resize(windowSize);
+    QApplication::processEvents();
+    QCOMPARE(child<QCustomPlot>("plot")->height(), 400);
+    const int editWidth = child<QTextEdit>("textEdit")->width();
+    QVERIFY2(editWidth >= 640 && editWidth <= 800, qPrintable(QString::number(editWidth)));
+}
+
+void TstMainWindow::slotOrder()
+{
+    const QStringList expected = {
+        "on_winFit_clicked()", "on_resetView_clicked()", "showVals(QMouseEvent*)",
+        "on_diagToPDF_clicked()", "on_savePDF_clicked()", "on_loadDiag_clicked()",
+        "mergeFormatOnWordOrSelection(QTextCharFormat)", "on_actionTextBold_triggered()",
+        "on_actionTextItalic_triggered()", "on_actionTextUnderline_triggered()",
+        "on_actionAlignCenter_triggered()", "on_actionTextColor_triggered()",
+        "TextSize(QString)", "on_actionAlignLeft_triggered()",
+        "on_legendCheck_stateChanged(int)", "on_saveTempl_clicked()",
+        "setCurrentFileName(QString)", "on_loadTempl_clicked()", "load(QString)",
+        "on_actionAlignRight_triggered()", "on_actionImportImage_triggered()"};
+    const QMetaObject *mo = window->metaObject();
+    QStringList slots;
+    for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
+        slots << QString::fromLatin1(mo->method(i).methodSignature());
+    QCOMPARE(slots, expected);
+}
+
+void TstMainWindow::quitEndsWithZero()
+{
+    QTimer::singleShot(0, this, [this]() { child<QPushButton>("quitButton")->click(); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window->isVisible());
+}
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,56 @@
+# Shared helpers for the end-to-end scripts: a private Xvfb display, the real
+# binary started in a scratch working folder, window lookup and clicks.
+set -eu
+
+start_display() {
+  for n in $(seq 90 140); do
+    if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
+      Xvfb :$n -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+      XVFB_PID=$!
+      export DISPLAY=:$n
+      for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && return 0
+        sleep 0.1
+      done
+    fi
+  done
+  echo "no Xvfb display" >&2
+  return 1
+}
+
+stop_display() {
+  [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
+}
+
+# wait_window NAME -> prints the window id once a visible window titled NAME is mapped
+wait_window() {
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "window '$1' did not appear" >&2
+  return 1
+}
+
+# click_in WINDOW X Y [BUTTON]: click at window-relative coordinates
+click_in() {
+  xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click "${4:-1}"
+  sleep 0.4
+}
+
+screenshot() {
+  import -window root "$1"
+}
+
+# wait_exit PID -> exit code of the process, or 124 after a timeout
+wait_exit() {
+  for _ in $(seq 100); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1" && return 0 || return $?
+    fi
+    sleep 0.1
+  done
+  return 124
+}
