@@ -138,8 +138,8 @@ void TestQCPDocumentObject::intrinsicSize_data()
                              << QSizeF(600, 300) << false;
     QTest::newRow("small") << QVariant::fromValue(filledPicture(QRect(0, 0, 40, 20)))
                            << QSizeF(40, 20) << false;
-    QTest::newRow("offset origin") << QVariant::fromValue(filledPicture(QRect(10, 20, 600, 300)))
-                                   << QSizeF(600, 300) << false;
+    QTest::newRow("offset origin")
+        << QVariant::fromValue(filledPicture(QRect(10, 20, 600, 300))) << QSizeF(600, 300) << false;
     QTest::newRow("missing picture") << QVariant() << QSizeF(10, 10) << true;
     QTest::newRow("empty picture") << QVariant::fromValue(QPicture()) << QSizeF(10, 10) << true;
     QTest::newRow("wrong type") << QVariant(QStringLiteral("x")) << QSizeF(10, 10) << true;
