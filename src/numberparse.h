@@ -1,0 +1,102 @@
+#ifndef NUMBERPARSE_H
+#define NUMBERPARSE_H
+
+#include <QtGlobal>
+
+// Number conversion straight from bytes, with exactly the results of Qt's C-locale
+// QString::fromLatin1(field).toDouble(), .toInt() and .toLong() (base 10), so a recording
+// reads the same as through QString but without building one per field.
+//
+// As with Qt, a field that does not convert as a whole gives 0, surrounding white space is
+// ignored (tab, LF, VT, FF, CR, space and, read as Latin-1, 0x85 and 0xA0), and a NUL byte ends
+// the field. Overflow gives +-inf for doubles (what Qt returns) and 0 for integers; an
+// underflow to zero gives +0.0.
+namespace NumberParse {
+
+double toDouble(const char *begin, const char *end);
+int toInt(const char *begin, const char *end);
+long toLong(const char *begin, const char *end);
+
+// Qt's white space among the Latin-1 characters.
+inline bool isSpace(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= '\t' && u <= '\r') || u == ' ' || u == 0x85 || u == 0xA0;
+}
+
+namespace Detail {
+// Exactly representable powers of ten; a product or quotient of one of these and a mantissa
+// below 2^53 is then correctly rounded by the FPU itself.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline bool isDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+} // namespace Detail
+
+// The hot path for text like "-12.345" or "1.5e-3": reads [+-]digits[.digits][(e|E)[+-]digits]
+// starting at p, stores its value and returns the position just after it. Returns nullptr
+// without touching *value when the text has another shape or needs more precision than this
+// fast path offers; the caller then converts the whole field with toDouble(). Whatever follows
+// the returned position is the caller's business (it must be the end of the field for the value
+// to be the field's).
+inline const char *scanPlainDouble(const char *p, const char *end, double *value)
+{
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    quint64 mantissa = 0;
+    const char *digitsBegin = p;
+    while (p != end && Detail::isDigit(*p))
+        mantissa = mantissa * 10 + quint64(*p++ - '0');
+    int digitCount = int(p - digitsBegin);
+    int fractionDigits = 0;
+    if (p != end && *p == '.') {
+        ++p;
+        const char *fractionBegin = p;
+        while (p != end && Detail::isDigit(*p))
+            mantissa = mantissa * 10 + quint64(*p++ - '0');
+        fractionDigits = int(p - fractionBegin);
+        digitCount += fractionDigits;
+    }
+    // 19 digits always fit into 64 bits; longer mantissas go the slow way.
+    if (digitCount == 0 || digitCount > 19)
+        return nullptr;
+    int exponent = 0;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p != end && (*p == '-' || *p == '+')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        const char *exponentBegin = p;
+        while (p != end && Detail::isDigit(*p) && p - exponentBegin < 5)
+            exponent = exponent * 10 + (*p++ - '0');
+        if (p == exponentBegin || (p != end && Detail::isDigit(*p)))
+            return nullptr;
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    exponent -= fractionDigits;
+    double result;
+    if (mantissa == 0) {
+        result = 0.0;
+    } else {
+        if (mantissa > (quint64(1) << 53) || exponent < -22 || exponent > 22)
+            return nullptr;
+        result = double(mantissa);
+        result = exponent < 0 ? result / Detail::exactPowersOfTen[-exponent]
+                              : result * Detail::exactPowersOfTen[exponent];
+    }
+    *value = negative ? -result : result;
+    return p;
+}
+
+} // namespace NumberParse
+
+#endif
