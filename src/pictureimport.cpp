@@ -1,0 +1,121 @@
+#include "pictureimport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextImageFormat>
+
+namespace {
+
+const QString templatesFolder = QStringLiteral("templates");
+
+void setError(QString *errorString, const QString &message)
+{
+    if (errorString)
+        *errorString = message;
+}
+
+// Path of file below folder, or an empty string when it lies elsewhere.
+QString pathBelow(const QString &folder, const QString &file)
+{
+    if (folder.isEmpty() || file.isEmpty())
+        return QString();
+    const QString relative = QDir(folder).relativeFilePath(file);
+    if (relative.isEmpty() || relative == QLatin1String("..") ||
+        relative.startsWith(QLatin1String("../")) || !QDir::isRelativePath(relative))
+        return QString();
+    return relative;
+}
+
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile first(a);
+    QFile second(b);
+    if (first.size() != second.size() || !first.open(QIODevice::ReadOnly) ||
+        !second.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 chunk = 1 << 16;
+    while (!first.atEnd()) {
+        const QByteArray left = first.read(chunk);
+        if (left.isEmpty() || left != second.read(chunk))
+            return false;
+    }
+    return second.atEnd();
+}
+
+QString candidateName(const QFileInfo &source, int number)
+{
+    if (number == 1)
+        return source.fileName();
+    QString name = source.completeBaseName() + QLatin1Char('-') + QString::number(number);
+    if (!source.suffix().isEmpty())
+        name += QLatin1Char('.') + source.suffix();
+    return name;
+}
+
+} // namespace
+
+QString PictureImport::import(const QString &sourcePath, const QString &basePath,
+                              QString *errorString)
+{
+    const QFileInfo source(sourcePath);
+    QFile sourceFile(sourcePath);
+    if (!source.isFile() || !sourceFile.open(QIODevice::ReadOnly)) {
+        setError(errorString,
+                 tr("Cannot read the picture %1: %2")
+                     .arg(QDir::toNativeSeparators(sourcePath), source.exists() && !source.isFile()
+                                                                    ? tr("not a file")
+                                                                    : sourceFile.errorString()));
+        return QString();
+    }
+    sourceFile.close();
+
+    const QDir base(basePath);
+    const QString templatesPath = QDir::cleanPath(base.absoluteFilePath(templatesFolder));
+    // Already there (also through a symbolic link): refer to it as it is.
+    QString inside = pathBelow(templatesPath, QDir::cleanPath(source.absoluteFilePath()));
+    if (inside.isEmpty())
+        inside =
+            pathBelow(QFileInfo(templatesPath).canonicalFilePath(), source.canonicalFilePath());
+    if (!inside.isEmpty())
+        return templatesFolder + QLatin1Char('/') + inside;
+
+    if (!base.mkpath(templatesFolder)) {
+        setError(errorString,
+                 tr("Cannot create the folder %1").arg(QDir::toNativeSeparators(templatesPath)));
+        return QString();
+    }
+    const QDir templates(templatesPath);
+    // Never overwrite a different picture that a template may already show.
+    for (int number = 1; number < 10000; ++number) {
+        const QString name = candidateName(source, number);
+        const QString target = templates.filePath(name);
+        const QFileInfo existing(target);
+        if (existing.exists() || existing.isSymLink()) {
+            if (existing.isFile() && sameContent(sourcePath, target))
+                return templatesFolder + QLatin1Char('/') + name;
+            continue;
+        }
+        if (!sourceFile.copy(target)) {
+            if (QFileInfo::exists(target))
+                continue; // taken meanwhile
+            setError(errorString,
+                     tr("Cannot copy %1 to %2: %3")
+                         .arg(QDir::toNativeSeparators(sourcePath),
+                              QDir::toNativeSeparators(target), sourceFile.errorString()));
+            return QString();
+        }
+        return templatesFolder + QLatin1Char('/') + name;
+    }
+    setError(errorString, tr("No free file name for %1 in %2")
+                              .arg(source.fileName(), QDir::toNativeSeparators(templatesPath)));
+    return QString();
+}
+
+void PictureImport::insertPicture(QTextCursor cursor, const QString &reference)
+{
+    // An image format, never HTML text, so no file name can add markup.
+    QTextImageFormat format;
+    format.setName(reference);
+    cursor.insertImage(format);
+}
