@@ -1,0 +1,582 @@
+#include "recordingreader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <cmath>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
+class TestRecordingReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void header_data();
+    void header();
+    void samples_data();
+    void samples();
+    void refused_data();
+    void refused();
+    void acceptsUpToTheLimit();
+#ifdef Q_OS_LINUX
+    void notEnoughMemory();
+#endif
+    void randomFilesMatchQStringReading();
+    void readFile();
+    void readFileFailures_data();
+    void readFileFailures();
+    void exampleRecording();
+};
+
+namespace {
+
+// The device's header with its captions; rows change what they test.
+QByteArray deviceHeader(const QByteArray &du = "1",
+                        const QByteArrayList &fullScales = {"10", "200", "50", "4"},
+                        const QByteArray &eol = "\n")
+{
+    QByteArrayList lines = {
+        "Start,1589359200", "Recording,Test run 7", "tc,3", "th,4", "ed,5", "du," + du, "tb,1"};
+    for (int k = 0; k < 4; ++k)
+        lines << "e" + QByteArray::number(k) + "," + fullScales.value(k);
+    lines << "u0,bar"
+          << "u1,mA"
+          << "u2,V"
+          << "u3,%";
+    return lines.join(eol) + eol;
+}
+
+// The text in a wide encoding behind exactly the given byte-order mark.
+QByteArray encoded(const QByteArray &utf8, const char *codecName, const QByteArray &bom)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = QString::fromUtf8(utf8);
+    return bom +
+           QTextCodec::codecForName(codecName)->fromUnicode(text.constData(), text.size(), &state);
+}
+
+bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+QByteArray describe(double value)
+{
+    return (std::signbit(value) && value == 0) ? QByteArray("-0")
+                                               : QByteArray::number(value, 'g', 17);
+}
+
+// Compares everything two recordings hold; returns what differs first, or nothing.
+QByteArray difference(const Recording &a, const Recording &b)
+{
+    if (a.ts != b.ts || a.rc != b.rc || a.tc != b.tc || a.th != b.th || a.ed != b.ed ||
+        a.du != b.du || a.tb != b.tb)
+        return "header integers or rc differ";
+    for (int k = 0; k < 4; ++k) {
+        if (!sameDouble(a.e[k], b.e[k]) || a.u[k] != b.u[k])
+            return "e or u of channel " + QByteArray::number(k) + " differ";
+        if (!sameDouble(a.ymax[k], b.ymax[k]))
+            return "ymax of channel " + QByteArray::number(k) + ": " + describe(a.ymax[k]) +
+                   " vs " + describe(b.ymax[k]);
+        if (a.samples[k].size() != b.samples[k].size())
+            return "sample counts differ";
+        for (int i = 0; i < a.samples[k].size(); ++i) {
+            const QCPGraphData &p = a.samples[k].at(i);
+            const QCPGraphData &q = b.samples[k].at(i);
+            if (!sameDouble(p.key, q.key) || !sameDouble(p.value, q.value))
+                return "channel " + QByteArray::number(k) + " sample " + QByteArray::number(i) +
+                       ": " + describe(p.value) + " vs " + describe(q.value);
+        }
+    }
+    return {};
+}
+
+// The file's rules written the plain, slow way through QString, for ASCII files.
+Recording readWithQString(const QByteArray &bytes)
+{
+    QByteArrayList lines = bytes.split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].endsWith('\r'))
+            lines[i].chop(1);
+    }
+    auto last = [&lines](int i) {
+        return QString::fromLatin1(lines.value(i)).split(QLatin1Char(',')).constLast();
+    };
+    Recording rec;
+    rec.ts = quint32(last(0).toInt());
+    rec.rc = last(1).toStdString();
+    rec.tc = last(2).toInt();
+    rec.th = last(3).toInt();
+    rec.ed = last(4).toInt();
+    rec.du = last(5).toInt();
+    rec.tb = last(6).toInt();
+    for (int k = 0; k < 4; ++k) {
+        rec.e[k] = last(7 + k).toDouble();
+        rec.u[k] = last(11 + k).toStdString();
+    }
+    for (int i = 0; i < rec.du * 1000; ++i) {
+        const QStringList fields = QString::fromLatin1(lines.value(15 + i)).split(QLatin1Char(','));
+        for (int k = 0; k < 4; ++k) {
+            const double value = fields.value(k + 1).toDouble() * 100 / rec.e[k];
+            rec.samples[k].append(QCPGraphData(i, value));
+            if (value > rec.ymax[k])
+                rec.ymax[k] = value;
+        }
+    }
+    return rec;
+}
+
+} // namespace
+
+void TestRecordingReader::header_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<qulonglong>("ts");
+    QTest::addColumn<QByteArray>("rc");
+    QTest::addColumn<QVector<int>>("integers"); // tc, th, ed, du, tb
+    QTest::addColumn<QVector<double>>("fullScales");
+    QTest::addColumn<QByteArrayList>("units");
+
+    const QVector<int> usual = {3, 4, 5, 1, 1};
+    const QVector<double> usualScales = {10, 200, 50, 4};
+    const QByteArrayList usualUnits = {"bar", "mA", "V", "%"};
+
+    QTest::newRow("captions") << deviceHeader() << 1589359200ull << QByteArray("Test run 7")
+                              << usual << usualScales << usualUnits;
+    QTest::newRow("bare values") << QByteArray(
+                                        "1589359200\nRun\n3\n4\n5\n0\n2\n1\n2\n3\n4\nA\nB\nC\nD\n")
+                                 << 1589359200ull << QByteArray("Run")
+                                 << QVector<int>{3, 4, 5, 0, 2} << QVector<double>{1, 2, 3, 4}
+                                 << QByteArrayList{"A", "B", "C", "D"};
+    QTest::newRow("missing header lines")
+        << QByteArray("Start,12\nRecording,short") << 12ull << QByteArray("short")
+        << QVector<int>{0, 0, 0, 0, 0} << QVector<double>{0, 0, 0, 0}
+        << QByteArrayList{"", "", "", ""};
+    QTest::newRow("empty file") << QByteArray() << 0ull << QByteArray()
+                                << QVector<int>{0, 0, 0, 0, 0} << QVector<double>{0, 0, 0, 0}
+                                << QByteArrayList{"", "", "", ""};
+    QTest::newRow("ts minus one") << deviceHeader().replace("Start,1589359200", "Start,-1")
+                                  << 4294967295ull << QByteArray("Test run 7") << usual
+                                  << usualScales << usualUnits;
+    QTest::newRow("ts beyond int converts to 0")
+        << deviceHeader().replace("Start,1589359200", "Start,3000000000") << 0ull
+        << QByteArray("Test run 7") << usual << usualScales << usualUnits;
+    QTest::newRow("rc spaces kept")
+        << deviceHeader().replace("Recording,Test run 7", "Recording,  two  spaces  ")
+        << 1589359200ull << QByteArray("  two  spaces  ") << usual << usualScales << usualUnits;
+    QTest::newRow("only the last field counts")
+        << deviceHeader().replace("Recording,Test run 7", "Recording,a,b").replace("tc,3", "tc,7,3")
+        << 1589359200ull << QByteArray("b") << usual << usualScales << usualUnits;
+    QTest::newRow("lone CR stays in the text")
+        << deviceHeader().replace("Test run 7", "a\rb") << 1589359200ull << QByteArray("a\rb")
+        << usual << usualScales << usualUnits;
+    QTest::newRow("awkward numbers") << deviceHeader()
+                                            .replace("tc,3", "tc,abc")
+                                            .replace("th,4", "th, 4 ")
+                                            .replace("e0,10", "e0,1e1")
+                                     << 1589359200ull << QByteArray("Test run 7")
+                                     << QVector<int>{0, 4, 5, 1, 1} << usualScales << usualUnits;
+    QTest::newRow("CR LF") << deviceHeader("1", {"10", "200", "50", "4"}, "\r\n") << 1589359200ull
+                           << QByteArray("Test run 7") << usual << usualScales << usualUnits;
+    QTest::newRow("UTF-8 BOM") << "\xEF\xBB\xBF" + deviceHeader() << 1589359200ull
+                               << QByteArray("Test run 7") << usual << usualScales << usualUnits;
+    QTest::newRow("UTF-8 BOM keeps stray bytes as they are")
+        << "\xEF\xBB\xBF" + deviceHeader().replace("u0,bar", "u0,\xB0"
+                                                             "C")
+        << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"\xB0"
+                          "C",
+                          "mA", "V", "%"};
+    QTest::newRow("UTF-16 LE BOM")
+        << encoded(deviceHeader().replace("u1,mA", "u1,\xC2\xB5"
+                                                   "A"),
+                   "UTF-16LE", "\xFF\xFE")
+        << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar",
+                          "\xC2\xB5"
+                          "A",
+                          "V", "%"};
+    QTest::newRow("UTF-16 BE BOM")
+        << encoded(deviceHeader("1", {"10", "200", "50", "4"}, "\r\n"), "UTF-16BE", "\xFE\xFF")
+        << 1589359200ull << QByteArray("Test run 7") << usual << usualScales << usualUnits;
+    QTest::newRow("UTF-32 LE BOM")
+        << encoded(deviceHeader(), "UTF-32LE", QByteArray("\xFF\xFE\0\0", 4)) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales << usualUnits;
+    QTest::newRow("Windows-1252 text")
+        << deviceHeader()
+               .replace("u0,bar", "u0,\xB0"
+                                  "C")
+               .replace("u3,%", "u3,\x80")
+               .replace("Test", "M\xE4")
+        << 1589359200ull << QByteArray("M\xC3\xA4 run 7") << usual << usualScales
+        << QByteArrayList{"\xC2\xB0"
+                          "C",
+                          "mA", "V", "\xE2\x82\xAC"};
+    QTest::newRow("UTF-8 text") << deviceHeader()
+                                       .replace("u1,mA", "u1,\xC2\xB5"
+                                                         "A")
+                                       .replace("u0,bar", "u0,\xC2\xB0"
+                                                          "C")
+                                << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
+                                << QByteArrayList{"\xC2\xB0"
+                                                  "C",
+                                                  "\xC2\xB5"
+                                                  "A",
+                                                  "V", "%"};
+}
+
+void TestRecordingReader::header()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(qulonglong, ts);
+    QFETCH(QByteArray, rc);
+    QFETCH(QVector<int>, integers);
+    QFETCH(QVector<double>, fullScales);
+    QFETCH(QByteArrayList, units);
+
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
+    QCOMPARE(qulonglong(rec.ts), ts);
+    QCOMPARE(QByteArray::fromStdString(rec.rc), rc);
+    QCOMPARE((QVector<int>{rec.tc, rec.th, rec.ed, rec.du, rec.tb}), integers);
+    QCOMPARE(QVector<double>(rec.e, rec.e + 4), fullScales);
+    for (int k = 0; k < 4; ++k)
+        QCOMPARE(QByteArray::fromStdString(rec.u[k]), units.at(k));
+    QCOMPARE(rec.sampleCount(), rec.du * 1000);
+}
+
+void TestRecordingReader::samples_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QVector<double>>("fullScales");
+    // Raw values of the first lines, four per line; later lines up to du * 1000 read as 0.
+    QTest::addColumn<QVector<double>>("raw");
+    QTest::addColumn<QVector<double>>("ymax");
+
+    const QVector<double> scales = {10, 200, 50, 4};
+    QTest::newRow("plain lines") << deviceHeader() + "0,1.0,20,5,0.4\n1,2.5,-20,50,4\n"
+                                 << scales << QVector<double>{1, 20, 5, 0.4, 2.5, -20, 50, 4}
+                                 << QVector<double>{25, 10, 100, 100};
+    QTest::newRow("short line") << deviceHeader() + "12.5,1.0,2.0\n"
+                                << scales << QVector<double>{1, 2, 0, 0}
+                                << QVector<double>{10, 1, 0, 0};
+    QTest::newRow("only the index")
+        << deviceHeader() + "7\n0,1,1,1,1\n"
+        << scales << QVector<double>{0, 0, 0, 0, 1, 1, 1, 1} << QVector<double>{10, 0.5, 2, 25};
+    QTest::newRow("extra fields ignored")
+        << deviceHeader() + "0,1,2,3,4,999,abc\n"
+        << scales << QVector<double>{1, 2, 3, 4} << QVector<double>{10, 1, 6, 100};
+    QTest::newRow("empty and junk fields")
+        << deviceHeader() + "0,,abc,1.2.3, \n0,1,,,\n"
+        << scales << QVector<double>{0, 0, 0, 0, 1, 0, 0, 0} << QVector<double>{10, 0, 0, 0};
+    QTest::newRow("awkward numbers")
+        << deviceHeader() + "0,+1.5e1, .5 ,5.,1E-1\n"
+        << scales << QVector<double>{15, 0.5, 5, 0.1} << QVector<double>{150, 0.25, 10, 2.5};
+    QTest::newRow("NUL ends a field")
+        << deviceHeader() + QByteArray("0,7\0junk,8,9,10\n", 16) << scales
+        << QVector<double>{7, 8, 9, 10} << QVector<double>{70, 4, 18, 250};
+    QTest::newRow("lone CR inside a line")
+        << deviceHeader() + "0,1\r2,3,4,5\n"
+        << scales << QVector<double>{0, 3, 4, 5} << QVector<double>{0, 1.5, 8, 125};
+    QTest::newRow("line ends before a blank index field")
+        << deviceHeader() + "0,5\n ,1,2,3,4\n\t\n,6\n"
+        << scales << QVector<double>{5, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 6, 0, 0, 0}
+        << QVector<double>{60, 1, 6, 100};
+    QTest::newRow("CR LF") << deviceHeader("1", {"10", "200", "50", "4"}, "\r\n") +
+                                  "0,1,2,3,4\r\n1,5,6,7,8\r\n"
+                           << scales << QVector<double>{1, 2, 3, 4, 5, 6, 7, 8}
+                           << QVector<double>{50, 3, 14, 200};
+    QTest::newRow("no final line end")
+        << deviceHeader() + "0,1,2,3,4" << scales << QVector<double>{1, 2, 3, 4}
+        << QVector<double>{10, 1, 6, 100};
+    QTest::newRow("UTF-16 LE") << encoded(deviceHeader() + "0,1,2,3,4\r\n", "UTF-16LE", "\xFF\xFE")
+                               << scales << QVector<double>{1, 2, 3, 4}
+                               << QVector<double>{10, 1, 6, 100};
+    QTest::newRow("Windows-1252 header")
+        << deviceHeader().replace("u0,bar", "u0,\xB0"
+                                            "C") +
+               "0,1,2,3,4\n"
+        << scales << QVector<double>{1, 2, 3, 4} << QVector<double>{10, 1, 6, 100};
+
+    // Values of the same magnitude as the percentages, exactly representable.
+    QVector<double> negative;
+    QByteArray negativeLines;
+    for (int i = 0; i < 1000; ++i) {
+        negativeLines += QByteArray::number(i) + ",-1,-2,-0.5,-4\n";
+        negative << -1 << -2 << -0.5 << -4;
+    }
+    QTest::newRow("negative samples keep the maximum at 0")
+        << deviceHeader() + negativeLines << scales << negative << QVector<double>{0, 0, 0, 0};
+
+    QVector<double> ones;
+    QByteArray oneLines;
+    for (int i = 0; i < 1000; ++i) {
+        oneLines += QByteArray::number(i) + ",1,1,1,1\n";
+        ones << 1 << 1 << 1 << 1;
+    }
+    QTest::newRow("lines beyond du * 1000 are not read")
+        << deviceHeader() + oneLines + "1000,1e6,1e6,1e6,1e6\n"
+        << scales << ones << QVector<double>{10, 0.5, 2, 25};
+
+    QTest::newRow("full scale 0 gives inf and nan")
+        << deviceHeader("1", {"0", "0", "0", "-10"}) + "0,5,0,-5,1\n"
+        << QVector<double>{0, 0, 0, -10} << QVector<double>{5, 0, -5, 1}
+        << QVector<double>{qInf(), 0, 0, 0};
+    QTest::newRow("maximum ignores nan")
+        << deviceHeader("1", {"10", "nan", "10", "10"}) + "0,1,2,3,4\n"
+        << QVector<double>{10, qQNaN(), 10, 10} << QVector<double>{1, 2, 3, 4}
+        << QVector<double>{10, 0, 30, 40};
+    QTest::newRow("du 0 reads no samples")
+        << deviceHeader("0") + "0,1,2,3,4\n"
+        << scales << QVector<double>{} << QVector<double>{0, 0, 0, 0};
+    QTest::newRow("du with spaces")
+        << deviceHeader(" 2 ") + "0,1,2,3,4\n"
+        << scales << QVector<double>{1, 2, 3, 4} << QVector<double>{10, 1, 6, 100};
+}
+
+void TestRecordingReader::samples()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QVector<double>, fullScales);
+    QFETCH(QVector<double>, raw);
+    QFETCH(QVector<double>, ymax);
+
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
+    const int count = rec.du * 1000;
+    QVERIFY(raw.size() <= count * 4);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(rec.samples[k].size(), count);
+        for (int i = 0; i < count; ++i) {
+            const double expected = raw.value(i * 4 + k) * 100 / fullScales.at(k);
+            const QCPGraphData &point = rec.samples[k].at(i);
+            QCOMPARE(point.key, double(i));
+            QVERIFY2(sameDouble(point.value, expected),
+                     qPrintable(QStringLiteral("channel %1 sample %2: %3, expected %4")
+                                    .arg(k)
+                                    .arg(i)
+                                    .arg(QString::fromLatin1(describe(point.value)),
+                                         QString::fromLatin1(describe(expected)))));
+        }
+        QVERIFY2(sameDouble(rec.ymax[k], ymax.at(k)),
+                 qPrintable(QStringLiteral("ymax[%1] = %2").arg(k).arg(rec.ymax[k])));
+    }
+}
+
+void TestRecordingReader::refused_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("maxSamples");
+    QTest::addColumn<QString>("message");
+
+    const int max = RecordingReader::MaxSamples;
+    QTest::newRow("negative du") << deviceHeader("-3") << max
+                                 << "The header declares a negative sample count (du = -3).";
+    QTest::newRow("largest int du")
+        << deviceHeader("2147483647") << max
+        << "The header declares 2147483647 thousand samples; at most 20000 thousand (20000000 "
+           "samples) are supported.";
+    QTest::newRow("du 21000") << deviceHeader("21000") << max
+                              << "The header declares 21000 thousand samples; at most 20000 "
+                                 "thousand (20000000 samples) are supported.";
+    QTest::newRow("one thousand too many")
+        << deviceHeader("20001") << max
+        << "The header declares 20001 thousand samples; at most 20000 thousand (20000000 "
+           "samples) are supported.";
+    QTest::newRow("lowered limit") << deviceHeader("3") << 2000
+                                   << "The header declares 3 thousand samples; at most 2 "
+                                      "thousand (2000 samples) are supported.";
+}
+
+void TestRecordingReader::refused()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, maxSamples);
+    QFETCH(QString, message);
+
+    Recording rec;
+    rec.rc = "untouched";
+    rec.du = 7;
+    rec.samples[2].append(QCPGraphData(1, 2));
+    QString error;
+    QVERIFY(!RecordingReader::parse(data.constData(), data.size(), &rec, &error, maxSamples));
+    QCOMPARE(error, message);
+    QCOMPARE(rec.rc, std::string("untouched"));
+    QCOMPARE(rec.du, 7);
+    QCOMPARE(rec.samples[2].size(), 1);
+    QCOMPARE(rec.samples[0].size(), 0);
+}
+
+void TestRecordingReader::acceptsUpToTheLimit()
+{
+    const QByteArray data = deviceHeader("2") + "0,1,2,3,4\n";
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data.constData(), data.size(), &rec, &error, 2000),
+             qPrintable(error));
+    QCOMPARE(rec.sampleCount(), 2000);
+    QCOMPARE(rec.samples[3].at(0).value, 100.0);
+    QCOMPARE(rec.samples[3].constLast().key, 1999.0);
+}
+
+#ifdef Q_OS_LINUX
+// With the address space capped, the full-size allocation fails and must be reported.
+void TestRecordingReader::notEnoughMemory()
+{
+    rlimit original;
+    QCOMPARE(getrlimit(RLIMIT_AS, &original), 0);
+    if (original.rlim_cur != RLIM_INFINITY)
+        QSKIP("The address space is limited already.");
+    const QByteArray data = deviceHeader("20000") + "0,1,2,3,4\n";
+    Recording rec;
+    rec.rc = "untouched";
+    QString error;
+    bool ok;
+    {
+        QFile status(QStringLiteral("/proc/self/statm"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
+        rlimit capped = original;
+        // Room for small allocations, not for the 1.28 GB of samples.
+        capped.rlim_cur = rlim_t(pages * 4096 + 256 * 1024 * 1024);
+        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
+        ok = RecordingReader::parse(data, &rec, &error);
+        QCOMPARE(setrlimit(RLIMIT_AS, &original), 0);
+    }
+    QVERIFY(!ok);
+    QCOMPARE(error, QStringLiteral("Not enough memory for 20000000 samples per channel "
+                                   "(1220 MB in all)."));
+    QCOMPARE(rec.rc, std::string("untouched"));
+}
+#endif
+
+// Random files with awkward fields, read both by the reader and by plain QString code.
+void TestRecordingReader::randomFilesMatchQStringReading()
+{
+    static const char *const fields[] = {
+        "1.5",   "-2",  "+3e2",  " 4 ",    "",    "x",   ".5",  "5.", "1e",  "inf",
+        "-INF",  "nan", "1e400", "1e-400", "0x1", "\t7", "8\r", "-0", "1 2", "12345678901234567890",
+        "99.999"};
+    constexpr int fieldCount = int(sizeof(fields) / sizeof(fields[0]));
+    static const char *const fullScales[] = {"10", "0", "-5", "2.5", "x"};
+    QRandomGenerator random(7);
+    for (int file = 0; file < 60; ++file) {
+        const QByteArray eol = random.bounded(2) ? "\r\n" : "\n";
+        QByteArrayList scales;
+        for (int k = 0; k < 4; ++k)
+            scales << fullScales[random.bounded(5)];
+        const int du = random.bounded(3);
+        QByteArray data = deviceHeader(QByteArray::number(du), scales, eol);
+        const int lines = du * 1000 + random.bounded(-20, 20);
+        for (int i = 0; i < lines; ++i) {
+            QByteArrayList line{QByteArray::number(i)};
+            for (int f = random.bounded(7); f > 0; --f) {
+                // Mostly plain numbers, as the device writes them.
+                line << (random.bounded(3) ? QByteArray::number(random.bounded(-5000, 5000) / 100.0)
+                                           : QByteArray(fields[random.bounded(fieldCount)]));
+            }
+            data += line.join(',') + eol;
+        }
+        if (random.bounded(2))
+            data.chop(eol.size());
+
+        Recording rec;
+        QString error;
+        QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
+        const QByteArray diff = difference(rec, readWithQString(data));
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
+}
+
+void TestRecordingReader::readFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray data =
+        deviceHeader("1", {"10", "200", "50", "4"}, "\r\n") + "0,1,2,3,4\r\n1,-1,2.5,1e1,0.25\r\n";
+    const QString path = dir.filePath(QStringLiteral("recording.csv"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), qint64(data.size()));
+    file.close();
+
+    Recording fromFile;
+    QString error;
+    QVERIFY2(RecordingReader::readFile(path, &fromFile, &error), qPrintable(error));
+    Recording fromBytes;
+    QVERIFY(RecordingReader::parse(data, &fromBytes, &error));
+    const QByteArray diff = difference(fromFile, fromBytes);
+    QVERIFY2(diff.isEmpty(), diff.constData());
+    QCOMPARE(fromFile.sampleCount(), 1000);
+    QCOMPARE(fromFile.samples[2].at(1).value, 20.0);
+
+    // An empty file can't be mapped and takes the other way.
+    const QString emptyPath = dir.filePath(QStringLiteral("empty.csv"));
+    QFile empty(emptyPath);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    Recording emptyRecording;
+    QVERIFY2(RecordingReader::readFile(emptyPath, &emptyRecording, &error), qPrintable(error));
+    QCOMPARE(emptyRecording.sampleCount(), 0);
+    QCOMPARE(emptyRecording.du, 0);
+}
+
+void TestRecordingReader::readFileFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("messageStart");
+
+    QTest::newRow("missing file") << QStringLiteral("missing.csv")
+                                  << QStringLiteral("The file could not be opened: ");
+    QTest::newRow("directory") << QString() << QStringLiteral("The file could not be ");
+}
+
+void TestRecordingReader::readFileFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, messageStart);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Recording rec;
+    rec.rc = "untouched";
+    QString error;
+    QVERIFY(
+        !RecordingReader::readFile(name.isEmpty() ? dir.path() : dir.filePath(name), &rec, &error));
+    QVERIFY2(error.startsWith(messageStart), qPrintable(error));
+    // The system's reason follows.
+    QVERIFY2(error.size() > messageStart.size() + 3, qPrintable(error));
+    QCOMPARE(rec.rc, std::string("untouched"));
+}
+
+void TestRecordingReader::exampleRecording()
+{
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::readFile(QStringLiteral(TRACEBOOK_SOURCE_DIR "/data/example.csv"),
+                                       &rec, &error),
+             qPrintable(error));
+    QVERIFY(rec.du > 0);
+    QCOMPARE(rec.sampleCount(), rec.du * 1000);
+    QCOMPARE(rec.u[1], std::string("\xC2\xB0"
+                                   "C"));
+    for (int k = 0; k < 4; ++k) {
+        QVERIFY(rec.e[k] > 0);
+        QVERIFY(rec.ymax[k] > 0 && rec.ymax[k] <= 100);
+        for (const QCPGraphData &point : qAsConst(rec.samples[k]))
+            QVERIFY(point.value >= 0 && point.value <= 100);
+    }
+}
+
+QTEST_APPLESS_MAIN(TestRecordingReader)
+#include "tst_recordingreader.moc"
