@@ -358,7 +358,8 @@ void TestTemplateFile::saveFailure()
         QVERIFY(writeBytes(QStringLiteral("templates"), "not a folder"));
     if (fault == QLatin1String("picture"))
         QVERIFY(QDir().mkpath(QStringLiteral("templates/report-diagram-1.pic")));
-    const QStringList before = QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList before =
+        QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     QTextDocument doc;
     QTextCursor cursor(&doc);
@@ -385,7 +386,7 @@ void TestTemplateFile::saveFailure()
     else
         QVERIFY(!QFileInfo::exists(fileName));
     // No temporary files are left behind next to the template.
-    QStringList after = QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList after = QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     after.removeAll(QStringLiteral("templates"));
     QStringList expected = before;
     expected.removeAll(QStringLiteral("templates"));

@@ -1,0 +1,100 @@
+#include "pdfexport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QTextDocument>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+void setError(QString *errorString, const QString &message)
+{
+    if (errorString)
+        *errorString = message;
+}
+
+// A PDF whose writing stopped early (disk full, quota) lacks its trailer.
+bool looksComplete(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    if (!file.read(5).startsWith("%PDF-"))
+        return false;
+    if (!file.seek(qMax<qint64>(0, file.size() - 64)))
+        return false;
+    return file.readAll().contains("%%EOF");
+}
+
+} // namespace
+
+bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString)
+{
+    const QFileInfo target(fileName);
+    const QString nativeName = QDir::toNativeSeparators(fileName);
+    if (target.isDir()) {
+        setError(errorString, tr("Cannot write %1: it is a folder").arg(nativeName));
+        return false;
+    }
+
+    // Printed beside the target and moved over it only when complete, so a
+    // failed export never leaves a truncated PDF where a good one was.
+    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                           QStringLiteral(".XXXXXX.pdf"));
+    if (!partial.open()) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, partial.errorString()));
+        return false;
+    }
+    partial.close();
+
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(partial.fileName());
+    QPageLayout pl;
+    pl.setMode(QPageLayout::StandardMode);
+    pl.setOrientation(QPageLayout::Portrait);
+    pl.setPageSize(QPageSize(QPageSize::A4), QMarginsF(0, 0, 0, 0));
+    pl.setUnits(QPageLayout::Millimeter);
+    pl.setMargins(QMarginsF(QMargins(20, 20, 20, 20)));
+    if (!printer.setPageLayout(pl)) {
+        setError(errorString, tr("Cannot set up the A4 page for %1").arg(nativeName));
+        return false;
+    }
+
+    // The editor lays the document out for its own width; give that back.
+    const QSizeF editorPageSize = doc->pageSize();
+    doc->setPageSize(QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+    doc->print(&printer);
+    doc->setPageSize(editorPageSize);
+
+    if (printer.printerState() == QPrinter::Error || !looksComplete(partial.fileName())) {
+        setError(
+            errorString,
+            tr("Cannot write %1: the PDF could not be completed (disk full?)").arg(nativeName));
+        return false;
+    }
+
+    // QTemporaryFile creates its file for the owner only.
+    const QFileDevice::Permissions permissions =
+        target.exists()
+            ? QFile::permissions(fileName)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                  QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    partial.setPermissions(permissions);
+
+    // rename() replaces the target in one step; QFile::rename refuses to.
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(),
+                    QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, qt_error_string(errno)));
+        return false;
+    }
+    partial.setAutoRemove(false);
+    return true;
+}

@@ -1,0 +1,378 @@
+#include "pdfexport.h"
+#include "qcpdocumentobject.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopedPointer>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QtTest>
+#include <qcustomplot.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr double pointsPerMm = 72.0 / 25.4;
+constexpr double marginPt = 20 * pointsPerMm;
+constexpr double a4WidthPt = 210 * pointsPerMm;
+constexpr double a4HeightPt = 297 * pointsPerMm;
+constexpr int diagramWidth = 600;
+constexpr int diagramHeight = 300;
+
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Runs a poppler tool; an empty result with *why set means it failed.
+QByteArray runTool(const QString &tool, const QStringList &arguments, QString *why)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        *why = tool + QStringLiteral(" not found (install poppler-utils)");
+        return QByteArray();
+    }
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        *why = tool + QStringLiteral(" failed: ") +
+               QString::fromLocal8Bit(process.readAllStandardError());
+        return QByteArray();
+    }
+    return process.readAllStandardOutput();
+}
+
+struct Word
+{
+    QString text;
+    QRectF box;
+};
+
+QVector<Word> parseWords(const QByteArray &bboxHtml)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QVector<Word> words;
+    auto it = pattern.globalMatch(QString::fromUtf8(bboxHtml));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        const QPointF topLeft(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF bottomRight(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words.append({m.captured(5), QRectF(topLeft, bottomRight)});
+    }
+    return words;
+}
+
+bool isColoured(QRgb pixel)
+{
+    return QColor(pixel).hsvSaturation() > 80 && QColor(pixel).value() > 40;
+}
+
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool isActive() const { return m_active; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+class TestPdfExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void report();
+    void replacesExistingFile_data();
+    void replacesExistingFile();
+    void failure_data();
+    void failure();
+
+private:
+    void buildReport();
+    QStringList folderEntries() const;
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<QTextDocument> m_doc;
+    QScopedPointer<QCPDocumentObject> m_handler;
+    int m_diagramPosition = -1;
+};
+
+void TestPdfExport::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    buildReport();
+}
+
+void TestPdfExport::cleanup()
+{
+    m_doc.reset();
+    m_handler.reset();
+}
+
+void TestPdfExport::buildReport()
+{
+    // Grey photo: every coloured pixel on the page then belongs to the diagram.
+    QVERIFY(QDir().mkpath(QStringLiteral("templates")));
+    QImage photo(120, 80, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 2) % 256, (x * 2) % 256, (x * 2) % 256));
+    QVERIFY(photo.save(QStringLiteral("templates/photo.png")));
+
+    QCustomPlot plot;
+    plot.resize(700, 400);
+    plot.legend->setVisible(true);
+    for (int channel = 0; channel < 4; ++channel) {
+        QCPGraph *graph = plot.addGraph();
+        graph->setName(QStringLiteral("P%1").arg(channel + 1));
+        graph->setPen(QPen(QColor::fromHsv(channel * 90, 255, 220), 2));
+        QVector<double> keys, values;
+        for (int i = 0; i < 500; ++i) {
+            keys << i;
+            values << channel * 20 + 8 * std::sin(i / 20.0 + channel);
+        }
+        graph->setData(keys, values, true);
+    }
+    plot.rescaleAxes();
+
+    m_doc.reset(new QTextDocument);
+    m_handler.reset(new QCPDocumentObject);
+    m_doc->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, m_handler.data());
+    QTextCursor cursor(m_doc.data());
+    QTextCharFormat heading;
+    heading.setFontPointSize(20);
+    heading.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("Tracebook Report"), heading);
+    for (int i = 1; i <= 3; ++i) {
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertText(QStringLiteral("Paragraph%1 shows the four channels over the whole "
+                                         "measuring time in a sentence long enough to wrap "
+                                         "at the right margin of the page.")
+                              .arg(i));
+    }
+    cursor.insertBlock();
+    QTextImageFormat image;
+    image.setName(QStringLiteral("templates/photo.png"));
+    cursor.insertImage(image);
+    cursor.insertBlock();
+    m_diagramPosition = cursor.position();
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                      QCPDocumentObject::generatePlotFormat(&plot, diagramWidth, diagramHeight));
+}
+
+QStringList TestPdfExport::folderEntries() const
+{
+    return QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void TestPdfExport::report()
+{
+    const QSizeF editorPageSize(321, 123);
+    m_doc->setPageSize(editorPageSize);
+    QString error;
+    QVERIFY2(PdfExport::print(m_doc.data(), QStringLiteral("report.pdf"), &error),
+             qPrintable(error));
+    QCOMPARE(m_doc->pageSize(), editorPageSize);
+    QCOMPARE(folderEntries(), (QStringList{"report.pdf", "templates"}));
+
+    QString why;
+    const QString info = QString::fromUtf8(runTool("pdfinfo", {"report.pdf"}, &why));
+    QVERIFY2(!info.isEmpty(), qPrintable(why));
+    const auto size =
+        QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")).match(info);
+    QVERIFY2(size.hasMatch(), qPrintable(info));
+    QVERIFY(qAbs(size.captured(1).toDouble() - a4WidthPt) < 1.0);
+    QVERIFY(qAbs(size.captured(2).toDouble() - a4HeightPt) < 1.0);
+    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+
+    // Where the layout puts the diagram on the printed page, in points.
+    const int dpi = QPrinter(QPrinter::ScreenResolution).resolution();
+    const double pxToPt = 72.0 / dpi;
+    m_doc->setPageSize(
+        QSizeF((a4WidthPt - 2 * marginPt) / pxToPt, (a4HeightPt - 2 * marginPt) / pxToPt));
+    const QTextBlock block = m_doc->findBlock(m_diagramPosition);
+    const QTextLine line =
+        block.layout()->lineForTextPosition(m_diagramPosition - block.position());
+    const QRectF blockRect = m_doc->documentLayout()->blockBoundingRect(block);
+    const QPointF diagramPx(blockRect.left() + line.cursorToX(m_diagramPosition - block.position()),
+                            blockRect.top() + line.y() + line.ascent() - diagramHeight);
+    const QRectF diagram(marginPt + diagramPx.x() * pxToPt, marginPt + diagramPx.y() * pxToPt,
+                         diagramWidth * pxToPt, diagramHeight * pxToPt);
+    const QRectF paintArea(marginPt, marginPt, a4WidthPt - 2 * marginPt, a4HeightPt - 2 * marginPt);
+    QVERIFY(paintArea.contains(diagram));
+
+    const QVector<Word> words =
+        parseWords(runTool("pdftotext", {"-bbox", "report.pdf", "-"}, &why));
+    QVERIFY2(!words.isEmpty(), qPrintable(why));
+    QStringList texts;
+    for (const Word &word : words) {
+        texts << word.text;
+        QVERIFY2(paintArea.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box),
+                 qPrintable(word.text + " lies in the margin"));
+    }
+    for (const QString expected : {"Tracebook", "Report", "Paragraph1", "Paragraph3", "margin"})
+        QVERIFY2(texts.contains(expected), qPrintable(expected));
+    for (const QString legend : {"P1", "P2", "P3", "P4"}) {
+        const int at = texts.indexOf(legend);
+        QVERIFY2(at >= 0, qPrintable(legend));
+        QVERIFY2(diagram.contains(words.at(at).box), qPrintable(legend + " outside the diagram"));
+    }
+
+    // One raster image, the photo; the diagram stays vector graphics.
+    const QString list = QString::fromUtf8(runTool("pdfimages", {"-list", "report.pdf"}, &why));
+    QVERIFY2(!list.isEmpty(), qPrintable(why));
+    QStringList rows = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(rows.size(), 1);
+    const QStringList columns = rows.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(columns.at(2), QStringLiteral("image"));
+    QCOMPARE(columns.at(3), QStringLiteral("120"));
+    QCOMPARE(columns.at(4), QStringLiteral("80"));
+
+    // The rendered page: ink only inside the margins, colour only in the diagram.
+    why.clear();
+    runTool("pdftoppm", {"-png", "-r", "72", "-singlefile", "report.pdf", "page"}, &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const QImage page(QStringLiteral("page.png"));
+    QVERIFY(!page.isNull());
+    int colouredInside = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb pixel = page.pixel(x, y);
+            const QPointF centre(x + 0.5, y + 0.5);
+            if (qGray(pixel) < 250 && !paintArea.adjusted(-1, -1, 1, 1).contains(centre))
+                QFAIL(qPrintable(QStringLiteral("ink at %1,%2 in the margin").arg(x).arg(y)));
+            if (isColoured(pixel)) {
+                if (!diagram.adjusted(-1, -1, 1, 1).contains(centre))
+                    QFAIL(qPrintable(
+                        QStringLiteral("diagram colour at %1,%2 outside its place").arg(x).arg(y)));
+                ++colouredInside;
+            }
+        }
+    }
+    QVERIFY(colouredInside > 500);
+}
+
+void TestPdfExport::replacesExistingFile_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("permissions");
+
+    QTest::newRow("new file readable like others") << false << 0;
+    QTest::newRow("existing file keeps its permissions")
+        << true
+        << int(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+               QFileDevice::WriteUser | QFileDevice::ReadGroup);
+}
+
+void TestPdfExport::replacesExistingFile()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, permissions);
+    if (existing) {
+        QVERIFY(writeBytes(QStringLiteral("out.pdf"), "%PDF-1.4 old report"));
+        QVERIFY(QFile::setPermissions(QStringLiteral("out.pdf"),
+                                      QFileDevice::Permissions(permissions)));
+    }
+    QString error;
+    QVERIFY2(PdfExport::print(m_doc.data(), QStringLiteral("out.pdf"), &error), qPrintable(error));
+    const QByteArray bytes = fileBytes(QStringLiteral("out.pdf"));
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QVERIFY(bytes.size() > 1000);
+    QCOMPARE(folderEntries(), (QStringList{"out.pdf", "templates"}));
+    const QFileDevice::Permissions now = QFile::permissions(QStringLiteral("out.pdf"));
+    if (existing)
+        QCOMPARE(int(now), permissions);
+    else
+        QVERIFY(now.testFlag(QFileDevice::ReadGroup) && now.testFlag(QFileDevice::ReadOther));
+}
+
+void TestPdfExport::failure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("folder missing") << "none"
+                                    << "missing/out.pdf";
+    QTest::newRow("target is a folder") << "folder"
+                                        << "out.pdf";
+    QTest::newRow("path below a file") << "file"
+                                       << "plain.txt/out.pdf";
+    QTest::newRow("disk full midway keeps the old PDF") << "limit"
+                                                        << "out.pdf";
+}
+
+void TestPdfExport::failure()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, fileName);
+
+    const QByteArray good = "%PDF-1.4 the good old report %%EOF";
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(fileName));
+    if (fault == QLatin1String("file"))
+        QVERIFY(writeBytes(QStringLiteral("plain.txt"), "text"));
+    if (fault == QLatin1String("limit"))
+        QVERIFY(writeBytes(fileName, good));
+    const QStringList before = folderEntries();
+
+    QString error;
+    bool printed = true;
+    if (fault == QLatin1String("limit")) {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.isActive());
+        printed = PdfExport::print(m_doc.data(), fileName, &error);
+    } else {
+        printed = PdfExport::print(m_doc.data(), fileName, &error);
+    }
+    QVERIFY(!printed);
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(folderEntries(), before);
+    if (fault == QLatin1String("limit"))
+        QCOMPARE(fileBytes(fileName), good);
+    if (fault == QLatin1String("folder"))
+        QVERIFY(QFileInfo(fileName).isDir());
+}
+
+QTEST_MAIN(TestPdfExport)
+#include "tst_pdfexport.moc"
