@@ -1,21 +1,16 @@
 #include "numberparse.h"
 
 #include <charconv>
-#include <cstring>
 #include <limits>
 
 namespace NumberParse {
 
 namespace {
 
-// Narrows [begin, end) to the text Qt converts: surrounding white space goes, and so does
-// everything from the first NUL on (with the white space before it).
 void trim(const char *&begin, const char *&end)
 {
     while (begin != end && isSpace(*begin))
         ++begin;
-    if (const void *nul = std::memchr(begin, '\0', size_t(end - begin)))
-        end = static_cast<const char *>(nul);
     while (end != begin && isSpace(end[-1]))
         --end;
 }

@@ -4,13 +4,13 @@
 #include <QtGlobal>
 
 // Number conversion straight from bytes, with exactly the results of Qt's C-locale
-// QString::fromLatin1(field).toDouble(), .toInt() and .toLong() (base 10), so a recording
-// reads the same as through QString but without building one per field.
+// toDouble(), toInt() and toLong() (base 10) on the field read as Latin-1, so a recording reads
+// the same as through QString but without building one per field.
 //
-// As with Qt, a field that does not convert as a whole gives 0, surrounding white space is
-// ignored (tab, LF, VT, FF, CR, space and, read as Latin-1, 0x85 and 0xA0), and a NUL byte ends
-// the field. Overflow gives +-inf for doubles (what Qt returns) and 0 for integers; an
-// underflow to zero gives +0.0.
+// As with Qt, a field that does not convert as a whole gives 0 (a NUL byte is just another
+// character that doesn't belong), surrounding white space is ignored (tab, LF, VT, FF, CR,
+// space and, read as Latin-1, 0x85 and 0xA0), overflow gives +-inf for doubles and 0 for
+// integers, and an underflow to zero gives +0.0.
 namespace NumberParse {
 
 double toDouble(const char *begin, const char *end);

@@ -37,7 +37,8 @@ QByteArray differenceFromQt(const QByteArray &field)
 {
     const char *begin = field.constData();
     const char *end = begin + field.size();
-    const QString text = QString::fromLatin1(field);
+    // Not QString::fromLatin1(QByteArray): that one stops at a NUL.
+    const QString text = QLatin1String(field.constData(), field.size());
     QByteArray difference;
     const double qtDouble = text.toDouble();
     const double ownDouble = NumberParse::toDouble(begin, end);
@@ -102,26 +103,17 @@ void TestNumberParse::matchesQt_data()
     QTest::newRow("tabs around") << QByteArray("\t7\t");
     QTest::newRow("vertical tab and form feed") << QByteArray("\v7\f");
     QTest::newRow("carriage returns") << QByteArray("\r7\r");
-    QTest::newRow("latin-1 no-break space") << QByteArray("\xA0"
-                                                          "7\xA0");
-    QTest::newRow("latin-1 next line") << QByteArray("\x85"
-                                                     "7\x85");
-    QTest::newRow("utf-8 no-break space") << QByteArray("\xC2\xA0"
-                                                        "7");
-    QTest::newRow("file separator is no space") << QByteArray("\x1C"
-                                                              "7");
+    QTest::newRow("latin-1 no-break space") << QByteArray("\xA0") + '7' + '\xA0';
+    QTest::newRow("latin-1 next line") << QByteArray("\x85") + '7' + '\x85';
+    QTest::newRow("utf-8 no-break space") << QByteArray("\xC2\xA0") + '7';
+    QTest::newRow("file separator is no space") << QByteArray("\x1C") + '7';
     QTest::newRow("degree sign") << QByteArray("7\xB0");
-    QTest::newRow("nul ends the field") << QByteArray("12\0x", 4);
-    QTest::newRow("space before nul") << QByteArray("12 \0 x", 6);
-    QTest::newRow("nul first") << QByteArray("\0"
-                                             "12",
-                                             3);
-    QTest::newRow("nul after sign") << QByteArray("-\0"
-                                                  "12",
-                                                  4);
-    QTest::newRow("nul inside exponent") << QByteArray("1e\0"
-                                                       "5",
-                                                       4);
+    QTest::newRow("nul after the number") << QByteArray("12") + '\0';
+    QTest::newRow("nul before junk") << QByteArray("12") + '\0' + 'x';
+    QTest::newRow("space before nul") << QByteArray("12 ") + '\0';
+    QTest::newRow("nul first") << QByteArray(1, '\0') + "12";
+    QTest::newRow("nul after sign") << QByteArray("-") + '\0' + "12";
+    QTest::newRow("nul inside exponent") << QByteArray("1e") + '\0' + '5';
     QTest::newRow("inf") << QByteArray("inf");
     QTest::newRow("INF") << QByteArray("INF");
     QTest::newRow("Inf") << QByteArray("Inf");
@@ -292,7 +284,7 @@ void TestNumberParse::plainScan()
     }
     QVERIFY(stop);
     QCOMPARE(int(stop - begin), consumed);
-    const double expected = QString::fromLatin1(text.left(consumed)).toDouble();
+    const double expected = QString(QLatin1String(text.constData(), consumed)).toDouble();
     QVERIFY2(sameDouble(value, expected), QByteArray::number(value, 'g', 17).constData());
 }
 

@@ -108,9 +108,11 @@ Recording readWithQString(const QByteArray &bytes)
         if (lines[i].endsWith('\r'))
             lines[i].chop(1);
     }
-    auto last = [&lines](int i) {
-        return QString::fromLatin1(lines.value(i)).split(QLatin1Char(',')).constLast();
+    // Not QString::fromLatin1(QByteArray), which stops at a NUL.
+    auto latin1 = [](const QByteArray &line) {
+        return QString(QLatin1String(line.constData(), line.size()));
     };
+    auto last = [&](int i) { return latin1(lines.value(i)).split(QLatin1Char(',')).constLast(); };
     Recording rec;
     rec.ts = quint32(last(0).toInt());
     rec.rc = last(1).toStdString();
@@ -124,7 +126,7 @@ Recording readWithQString(const QByteArray &bytes)
         rec.u[k] = last(11 + k).toStdString();
     }
     for (int i = 0; i < rec.du * 1000; ++i) {
-        const QStringList fields = QString::fromLatin1(lines.value(15 + i)).split(QLatin1Char(','));
+        const QStringList fields = latin1(lines.value(15 + i)).split(QLatin1Char(','));
         for (int k = 0; k < 4; ++k) {
             const double value = fields.value(k + 1).toDouble() * 100 / rec.e[k];
             rec.samples[k].append(QCPGraphData(i, value));
@@ -189,49 +191,35 @@ void TestRecordingReader::header_data()
                            << QByteArray("Test run 7") << usual << usualScales << usualUnits;
     QTest::newRow("UTF-8 BOM") << "\xEF\xBB\xBF" + deviceHeader() << 1589359200ull
                                << QByteArray("Test run 7") << usual << usualScales << usualUnits;
+    // Windows-1252 writes "°" as the single byte 0xB0, "ä" as 0xE4 and "€" as 0x80.
+    const QByteArray degree1252("\xB0");
     QTest::newRow("UTF-8 BOM keeps stray bytes as they are")
-        << "\xEF\xBB\xBF" + deviceHeader().replace("u0,bar", "u0,\xB0"
-                                                             "C")
+        << "\xEF\xBB\xBF" + deviceHeader().replace("u0,bar", "u0," + degree1252 + 'C')
         << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
-        << QByteArrayList{"\xB0"
-                          "C",
-                          "mA", "V", "%"};
+        << QByteArrayList{degree1252 + 'C', "mA", "V", "%"};
     QTest::newRow("UTF-16 LE BOM")
-        << encoded(deviceHeader().replace("u1,mA", "u1,\xC2\xB5"
-                                                   "A"),
-                   "UTF-16LE", "\xFF\xFE")
+        << encoded(deviceHeader().replace("u1,mA", "u1,µA"), "UTF-16LE", "\xFF\xFE")
         << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
-        << QByteArrayList{"bar",
-                          "\xC2\xB5"
-                          "A",
-                          "V", "%"};
+        << QByteArrayList{"bar", "µA", "V", "%"};
     QTest::newRow("UTF-16 BE BOM")
         << encoded(deviceHeader("1", {"10", "200", "50", "4"}, "\r\n"), "UTF-16BE", "\xFE\xFF")
         << 1589359200ull << QByteArray("Test run 7") << usual << usualScales << usualUnits;
     QTest::newRow("UTF-32 LE BOM")
         << encoded(deviceHeader(), "UTF-32LE", QByteArray("\xFF\xFE\0\0", 4)) << 1589359200ull
         << QByteArray("Test run 7") << usual << usualScales << usualUnits;
-    QTest::newRow("Windows-1252 text")
-        << deviceHeader()
-               .replace("u0,bar", "u0,\xB0"
-                                  "C")
-               .replace("u3,%", "u3,\x80")
-               .replace("Test", "M\xE4")
-        << 1589359200ull << QByteArray("M\xC3\xA4 run 7") << usual << usualScales
-        << QByteArrayList{"\xC2\xB0"
-                          "C",
-                          "mA", "V", "\xE2\x82\xAC"};
-    QTest::newRow("UTF-8 text") << deviceHeader()
-                                       .replace("u1,mA", "u1,\xC2\xB5"
-                                                         "A")
-                                       .replace("u0,bar", "u0,\xC2\xB0"
-                                                          "C")
-                                << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
-                                << QByteArrayList{"\xC2\xB0"
-                                                  "C",
-                                                  "\xC2\xB5"
-                                                  "A",
-                                                  "V", "%"};
+    QTest::newRow("UTF-32 BE BOM") << encoded(deviceHeader().replace("u0,bar", "u0,°C"), "UTF-32BE",
+                                              QByteArray("\0\0\xFE\xFF", 4))
+                                   << 1589359200ull << QByteArray("Test run 7") << usual
+                                   << usualScales << QByteArrayList{"°C", "mA", "V", "%"};
+    QTest::newRow("Windows-1252 text") << deviceHeader()
+                                              .replace("u0,bar", "u0," + degree1252 + 'C')
+                                              .replace("u3,%", "u3,\x80")
+                                              .replace("Test", "M\xE4")
+                                       << 1589359200ull << QByteArray("Mä run 7") << usual
+                                       << usualScales << QByteArrayList{"°C", "mA", "V", "€"};
+    QTest::newRow("UTF-8 text")
+        << deviceHeader().replace("u1,mA", "u1,µA").replace("u0,bar", "u0,°C") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales << QByteArrayList{"°C", "µA", "V", "%"};
 }
 
 void TestRecordingReader::header()
@@ -282,9 +270,9 @@ void TestRecordingReader::samples_data()
     QTest::newRow("awkward numbers")
         << deviceHeader() + "0,+1.5e1, .5 ,5.,1E-1\n"
         << scales << QVector<double>{15, 0.5, 5, 0.1} << QVector<double>{150, 0.25, 10, 2.5};
-    QTest::newRow("NUL ends a field")
-        << deviceHeader() + QByteArray("0,7\0junk,8,9,10\n", 16) << scales
-        << QVector<double>{7, 8, 9, 10} << QVector<double>{70, 4, 18, 250};
+    QTest::newRow("NUL spoils only its field")
+        << deviceHeader() + "0,7" + '\0' + ",8,9,10\n"
+        << scales << QVector<double>{0, 8, 9, 10} << QVector<double>{0, 4, 18, 250};
     QTest::newRow("lone CR inside a line")
         << deviceHeader() + "0,1\r2,3,4,5\n"
         << scales << QVector<double>{0, 3, 4, 5} << QVector<double>{0, 1.5, 8, 125};
@@ -303,9 +291,7 @@ void TestRecordingReader::samples_data()
                                << scales << QVector<double>{1, 2, 3, 4}
                                << QVector<double>{10, 1, 6, 100};
     QTest::newRow("Windows-1252 header")
-        << deviceHeader().replace("u0,bar", "u0,\xB0"
-                                            "C") +
-               "0,1,2,3,4\n"
+        << deviceHeader().replace("u0,bar", QByteArray("u0,\xB0") + 'C') + "0,1,2,3,4\n"
         << scales << QVector<double>{1, 2, 3, 4} << QVector<double>{10, 1, 6, 100};
 
     // Values of the same magnitude as the percentages, exactly representable.
@@ -568,8 +554,7 @@ void TestRecordingReader::exampleRecording()
              qPrintable(error));
     QVERIFY(rec.du > 0);
     QCOMPARE(rec.sampleCount(), rec.du * 1000);
-    QCOMPARE(rec.u[1], std::string("\xC2\xB0"
-                                   "C"));
+    QCOMPARE(rec.u[1], std::string("°C"));
     for (int k = 0; k < 4; ++k) {
         QVERIFY(rec.e[k] > 0);
         QVERIFY(rec.ymax[k] > 0 && rec.ymax[k] <= 100);
