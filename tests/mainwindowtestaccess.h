@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
+#include <qcustomplot.h>
 
 #include <functional>
 #include <string>
@@ -30,18 +33,31 @@ struct MainWindowTestAccess
     static void setTimeBase(MainWindow &w, int tb) { w.tb = tb; }
 };
 
-// Runs `answer` on the next modal dialog of type T as soon as it shows up,
+// Runs `answer` on the next visible dialog of type T as soon as it shows up,
 // so a test can drive a slot that opens one.
 template <typename T>
 void answerNextDialog(const std::function<void(T *)> &answer, int attempts = 200)
 {
     QTimer::singleShot(20, [answer, attempts]() {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+        T *dialog = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<T *>(w); candidate && candidate->isVisible())
+                dialog = candidate;
+        if (dialog) {
             answer(dialog);
         } else if (attempts > 0) {
             answerNextDialog<T>(answer, attempts - 1);
         }
     });
+}
+
+// Types a full path into a file dialog's name field and accepts it, as a user
+// would; selectFile() alone leaves the widget dialog's selection empty.
+inline void typeFileName(QFileDialog *dialog, const QString &path)
+{
+    if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        edit->setText(path);
+    static_cast<QDialog *>(dialog)->accept();
 }
 
 #endif

@@ -1,6 +1,5 @@
 // Start-up state of the main window as a user first sees it.
 #include "mainwindowtestaccess.h"
-#include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -75,7 +74,11 @@ void TstMainWindow::cleanup()
 
 void TstMainWindow::windowFrame()
 {
-    QCOMPARE(window->size(), QSize(1341, 862));
+    // The form asks for 1341 x 862; the layout's minimum widths (editor 640,
+    // frames 677, spacing and margins) make the toolkit open it 4 pixels wider.
+    QCOMPARE(window->height(), 862);
+    QCOMPARE(window->width(), std::max(1341, window->minimumSizeHint().width()));
+    QCOMPARE(window->width(), 1345);
     QCOMPARE(window->windowTitle(), QStringLiteral("Orvane Tracebook"));
     QCOMPARE(window->findChild<QMenuBar *>(), nullptr);
     QCOMPARE(window->findChild<QStatusBar *>(), nullptr);
@@ -309,10 +312,10 @@ void TstMainWindow::slotOrder()
         "setCurrentFileName(QString)", "on_loadTempl_clicked()", "load(QString)",
         "on_actionAlignRight_triggered()", "on_actionImportImage_triggered()"};
     const QMetaObject *mo = window->metaObject();
-    QStringList slots;
+    QStringList declared;
     for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)
-        slots << QString::fromLatin1(mo->method(i).methodSignature());
-    QCOMPARE(slots, expected);
+        declared << QString::fromLatin1(mo->method(i).methodSignature());
+    QCOMPARE(declared, expected);
 }
 
 void TstMainWindow::quitEndsWithZero()
