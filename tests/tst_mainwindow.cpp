@@ -31,6 +31,8 @@ private slots:
     void windowFrame();
     void toolBar();
     void fontSizeBox();
+    void iconResources_data();
+    void iconResources();
     void spinBoxes_data();
     void spinBoxes();
     void buttonsNeverTakeFocus();
@@ -102,7 +104,7 @@ void TstMainWindow::toolBar()
         QCOMPARE(actions.at(i)->objectName(), names.at(i));
         QCOMPARE(actions.at(i)->text(), texts.at(i));
         QCOMPARE(actions.at(i)->toolTip(), texts.at(i));
-        QVERIFY2(!actions.at(i)->icon().isNull(), qPrintable(names.at(i)));
+        QVERIFY2(!actions.at(i)->icon().pixmap(24).isNull(), qPrintable(names.at(i)));
         const bool checkable = i >= 1 && i <= 3;
         QCOMPARE(actions.at(i)->isCheckable(), checkable);
         QVERIFY(!actions.at(i)->isChecked());
@@ -137,6 +139,36 @@ void TstMainWindow::fontSizeBox()
     for (int i = 0; i < sizes.size(); ++i)
         QCOMPARE(box->itemText(i), QString::number(sizes.at(i)));
     QCOMPARE(box->currentIndex(), sizes.indexOf(QApplication::font().pointSize()));
+}
+
+void TstMainWindow::iconResources_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("importimage") << ":/images/win/importimage.png" << QSize(40, 40);
+    QTest::newRow("textbold") << ":/images/win/textbold.png" << QSize(24, 24);
+    QTest::newRow("textitalic") << ":/images/win/textitalic.png" << QSize(24, 24);
+    QTest::newRow("textunder") << ":/images/win/textunder.png" << QSize(24, 24);
+    QTest::newRow("textcolor") << ":/images/win/textcolor.png" << QSize(48, 48);
+    QTest::newRow("textleft") << ":/images/win/textleft.png" << QSize(24, 24);
+    QTest::newRow("textcenter") << ":/images/win/textcenter.png" << QSize(24, 24);
+    QTest::newRow("textright") << ":/images/win/textright.png" << QSize(24, 24);
+    QTest::newRow("WindowFit") << ":/images/WindowFit.png" << QSize(778, 736);
+    QTest::newRow("ResetView") << ":/images/ResetView.png" << QSize(774, 744);
+    QTest::newRow("P1") << ":/images/P1.png" << QSize(775, 739);
+    QTest::newRow("P2") << ":/images/P2.png" << QSize(775, 743);
+    QTest::newRow("P3") << ":/images/P3.png" << QSize(773, 737);
+    QTest::newRow("P4") << ":/images/P4.png" << QSize(776, 748);
+}
+
+void TstMainWindow::iconResources()
+{
+    QFETCH(QString, path);
+    QFETCH(QSize, size);
+    const QImage image(path);
+    QVERIFY2(!image.isNull(), qPrintable(path));
+    QCOMPARE(image.size(), size);
+    QVERIFY(image.hasAlphaChannel());
 }
 
 void TstMainWindow::spinBoxes_data()
@@ -212,9 +244,10 @@ void TstMainWindow::viewFrameOrder()
                  QStringLiteral("P%1").arg(i + 1));
         auto *key = child<QPushButton>(qPrintable(QStringLiteral("p%1Button").arg(i + 1)));
         QVERIFY(key->isFlat());
-        QVERIFY(!key->icon().isNull());
+        QVERIFY(!key->icon().pixmap(16).isNull());
     }
-    QVERIFY(!child<QPushButton>("winFit")->icon().isNull());
+    QVERIFY(!child<QPushButton>("winFit")->icon().pixmap(24).isNull());
+    QVERIFY(!child<QPushButton>("resetView")->icon().pixmap(24).isNull());
     QCOMPARE(child<QPushButton>("winFit")->iconSize(), QSize(24, 24));
     QCOMPARE(child<QPushButton>("resetView")->iconSize(), QSize(24, 24));
     // Stacking: later-raised siblings lie above earlier ones.

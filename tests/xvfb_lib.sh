@@ -40,8 +40,9 @@ click_in() {
   sleep 0.4
 }
 
+# screenshot WINDOW FILE
 screenshot() {
-  import -window root "$1"
+  import -window "$1" "$2"
 }
 
 # wait_exit PID -> exit code of the process, or 124 after a timeout
