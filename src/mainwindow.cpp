@@ -27,8 +27,8 @@
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), version(QStringLiteral("1.0")), ts(0),
       rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
-      y2max(0.0), y3max(0.0),
-      sigcolor{Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed},
+      y2max(0.0),
+      y3max(0.0), sigcolor{Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed},
       curveloaded(false), comboSize(nullptr)
 {
     ui->setupUi(this);

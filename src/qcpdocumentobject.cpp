@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QPainter>
+#include <QTextDocument>
 #include <qcustomplot.h>
 
 QCPDocumentObject::QCPDocumentObject(QObject *parent) : QObject(parent) {}
@@ -9,14 +10,21 @@ QCPDocumentObject::QCPDocumentObject(QObject *parent) : QObject(parent) {}
 QSizeF QCPDocumentObject::intrinsicSize(QTextDocument *doc, int posInDocument,
                                         const QTextFormat &format)
 {
-    Q_UNUSED(doc)
     Q_UNUSED(posInDocument)
     const QPicture picture = qvariant_cast<QPicture>(format.property(PicturePropertyId));
     if (picture.isNull()) {
         qDebug() << Q_FUNC_INFO << "Plot object is empty";
         return QSizeF(10, 10);
     }
-    return QSizeF(picture.boundingRect().size());
+    QSizeF size(picture.boundingRect().size());
+    // A diagram wider than the text (a 680 px one on a page printed at screen
+    // resolution) would run past the right margin and be cut off; shrink it.
+    if (doc && doc->textWidth() > 0) {
+        const qreal available = doc->textWidth() - 2 * doc->documentMargin();
+        if (available > 0 && size.width() > available)
+            size.scale(available, size.height(), Qt::KeepAspectRatio);
+    }
+    return size;
 }
 
 void QCPDocumentObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc,

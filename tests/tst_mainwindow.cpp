@@ -95,10 +95,10 @@ void TstMainWindow::toolBar()
     QCOMPARE(window->toolBarArea(tb), Qt::TopToolBarArea);
     const QList<QAction *> actions = tb->actions();
     QCOMPARE(actions.size(), 9);
-    const QStringList names = {"actionImportImage", "actionTextBold",  "actionTextItalic",
+    const QStringList names = {"actionImportImage",   "actionTextBold",  "actionTextItalic",
                                "actionTextUnderline", "actionTextColor", "actionAlignLeft",
-                               "actionAlignCenter", "actionAlignRight"};
-    const QStringList texts = {"ImportImage", "TextBold",  "TextItalic", "TextUnderline",
+                               "actionAlignCenter",   "actionAlignRight"};
+    const QStringList texts = {"ImportImage", "TextBold",  "TextItalic",  "TextUnderline",
                                "TextColor",   "AlignLeft", "AlignCenter", "AlignRight"};
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(actions.at(i)->objectName(), names.at(i));
@@ -203,10 +203,10 @@ void TstMainWindow::spinBoxes()
 void TstMainWindow::buttonsNeverTakeFocus()
 {
     auto *edit = child<QTextEdit>("textEdit");
-    const QStringList buttons = {"diagToPDF", "savePDF", "saveTempl", "loadTempl", "loadDiag",
-                                 "quitButton"};
-    const QStringList captions = {"PDF<-Diag", "SavePDF", "SaveTempl", "LoadTempl", "LoadDiag",
-                                  "Quit"};
+    const QStringList buttons = {"diagToPDF", "savePDF",  "saveTempl",
+                                 "loadTempl", "loadDiag", "quitButton"};
+    const QStringList captions = {"PDF<-Diag", "SavePDF",  "SaveTempl",
+                                  "LoadTempl", "LoadDiag", "Quit"};
     int lastX = -1;
     for (int i = 0; i < buttons.size(); ++i) {
         auto *b = child<QPushButton>(qPrintable(buttons.at(i)));
@@ -229,9 +229,9 @@ void TstMainWindow::viewFrameOrder()
     auto *legend = child<QCheckBox>("legendCheck");
     QVERIFY(legend->isChecked());
     QCOMPARE(legend->text(), QStringLiteral("Legend"));
-    const QStringList order = {"label",    "sbWidth",  "sbHeight", "sig0Label", "p1Button",
-                               "sig1Label", "p2Button", "sig2Label", "p3Button", "sig3Label",
-                               "p4Button", "legendCheck", "resetView", "winFit"};
+    const QStringList order = {"label",     "sbWidth",     "sbHeight",  "sig0Label", "p1Button",
+                               "sig1Label", "p2Button",    "sig2Label", "p3Button",  "sig3Label",
+                               "p4Button",  "legendCheck", "resetView", "winFit"};
     int lastX = -1;
     for (const QString &name : order) {
         auto *w = child<QWidget>(qPrintable(name));
@@ -334,16 +334,27 @@ void TstMainWindow::fixedSizes()
 
 void TstMainWindow::slotOrder()
 {
-    const QStringList expected = {
-        "on_winFit_clicked()", "on_resetView_clicked()", "showVals(QMouseEvent*)",
-        "on_diagToPDF_clicked()", "on_savePDF_clicked()", "on_loadDiag_clicked()",
-        "mergeFormatOnWordOrSelection(QTextCharFormat)", "on_actionTextBold_triggered()",
-        "on_actionTextItalic_triggered()", "on_actionTextUnderline_triggered()",
-        "on_actionAlignCenter_triggered()", "on_actionTextColor_triggered()",
-        "TextSize(QString)", "on_actionAlignLeft_triggered()",
-        "on_legendCheck_stateChanged(int)", "on_saveTempl_clicked()",
-        "setCurrentFileName(QString)", "on_loadTempl_clicked()", "load(QString)",
-        "on_actionAlignRight_triggered()", "on_actionImportImage_triggered()"};
+    const QStringList expected = {"on_winFit_clicked()",
+                                  "on_resetView_clicked()",
+                                  "showVals(QMouseEvent*)",
+                                  "on_diagToPDF_clicked()",
+                                  "on_savePDF_clicked()",
+                                  "on_loadDiag_clicked()",
+                                  "mergeFormatOnWordOrSelection(QTextCharFormat)",
+                                  "on_actionTextBold_triggered()",
+                                  "on_actionTextItalic_triggered()",
+                                  "on_actionTextUnderline_triggered()",
+                                  "on_actionAlignCenter_triggered()",
+                                  "on_actionTextColor_triggered()",
+                                  "TextSize(QString)",
+                                  "on_actionAlignLeft_triggered()",
+                                  "on_legendCheck_stateChanged(int)",
+                                  "on_saveTempl_clicked()",
+                                  "setCurrentFileName(QString)",
+                                  "on_loadTempl_clicked()",
+                                  "load(QString)",
+                                  "on_actionAlignRight_triggered()",
+                                  "on_actionImportImage_triggered()"};
     const QMetaObject *mo = window->metaObject();
     QStringList declared;
     for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)

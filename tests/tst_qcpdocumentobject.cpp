@@ -81,6 +81,7 @@ private slots:
     void drawObject();
     void drawObjectKeepsCallerClip();
     void documentRoundTrip();
+    void widerThanTextShrinks();
 
 private:
     QTemporaryDir m_dir;
@@ -275,6 +276,18 @@ void TestQCPDocumentObject::documentRoundTrip()
     QVERIFY(!paintedArea(cut).isNull());
     QImage right = image.copy(QRect(slot.right() + 2, 0, 100, 1000));
     QVERIFY(paintedArea(right).isNull());
+}
+
+void TestQCPDocumentObject::widerThanTextShrinks()
+{
+    QTextDocument doc;
+    doc.setDocumentMargin(4);
+    QCPDocumentObject handler;
+    QTextCharFormat format = QCPDocumentObject::pictureFormat(filledPicture(QRect(0, 0, 680, 340)));
+    doc.setTextWidth(508);
+    QCOMPARE(handler.intrinsicSize(&doc, 0, format), QSizeF(500, 250));
+    doc.setTextWidth(1000);
+    QCOMPARE(handler.intrinsicSize(&doc, 0, format), QSizeF(680, 340));
 }
 
 QTEST_MAIN(TestQCPDocumentObject)

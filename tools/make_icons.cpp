@@ -98,9 +98,12 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("src/images");
 
-    save(dir + "/win/textbold.png", 24, 24, [](QPainter &p) { letter(p, "B", true, false, false); });
-    save(dir + "/win/textitalic.png", 24, 24, [](QPainter &p) { letter(p, "I", false, true, false); });
-    save(dir + "/win/textunder.png", 24, 24, [](QPainter &p) { letter(p, "U", false, false, true); });
+    save(dir + "/win/textbold.png", 24, 24,
+         [](QPainter &p) { letter(p, "B", true, false, false); });
+    save(dir + "/win/textitalic.png", 24, 24,
+         [](QPainter &p) { letter(p, "I", false, true, false); });
+    save(dir + "/win/textunder.png", 24, 24,
+         [](QPainter &p) { letter(p, "U", false, false, true); });
     save(dir + "/win/textleft.png", 24, 24, [](QPainter &p) { lines(p, Qt::AlignLeft); });
     save(dir + "/win/textcenter.png", 24, 24, [](QPainter &p) { lines(p, Qt::AlignHCenter); });
     save(dir + "/win/textright.png", 24, 24, [](QPainter &p) { lines(p, Qt::AlignRight); });
@@ -129,8 +132,10 @@ int main(int argc, char **argv)
         p.drawLine(QPointF(25, 14), QPointF(36, 3));
         p.drawPolyline(QPolygonF({QPointF(28, 3), QPointF(36, 3), QPointF(36, 11)}));
     });
-    save(dir + "/WindowFit.png", 778, 736, [](QPainter &p) { viewIcon(p, 778, 736, 90, 520, 736 - 110); });
-    save(dir + "/ResetView.png", 774, 744, [](QPainter &p) { viewIcon(p, 774, 744, 300, 170, 744 * 0.6); });
+    save(dir + "/WindowFit.png", 778, 736,
+         [](QPainter &p) { viewIcon(p, 778, 736, 90, 520, 736 - 110); });
+    save(dir + "/ResetView.png", 774, 744,
+         [](QPainter &p) { viewIcon(p, 774, 744, 300, 170, 744 * 0.6); });
     save(dir + "/P1.png", 775, 739, [](QPainter &p) { keyIcon(p, 775, 739, Qt::red); });
     save(dir + "/P2.png", 775, 743, [](QPainter &p) { keyIcon(p, 775, 743, QColor(30, 90, 230)); });
     save(dir + "/P3.png", 773, 737, [](QPainter &p) { keyIcon(p, 773, 737, QColor(0, 150, 0)); });
