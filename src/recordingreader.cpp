@@ -11,6 +11,11 @@
 #include <new>
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int HeaderLines = 15;
@@ -135,6 +140,22 @@ bool startsWith(const char *data, qint64 size, const char *prefix, int prefixSiz
     return size >= prefixSize && std::memcmp(data, prefix, size_t(prefixSize)) == 0;
 }
 
+// The sample buffers run to hundreds of megabytes and are touched page by page as they are
+// filled; huge pages make that hundreds of page faults instead of hundreds of thousands.
+void adviseHugePages(const void *data, qint64 bytes)
+{
+#ifdef Q_OS_LINUX
+    const auto pageSize = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr begin = (quintptr(data) + pageSize - 1) & ~(pageSize - 1);
+    const quintptr end = (quintptr(data) + quintptr(bytes)) & ~(pageSize - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data)
+    Q_UNUSED(bytes)
+#endif
+}
+
 // Reads one sample field starting at p into *raw and returns where it ends (at its comma, at
 // the line's LF, or at end).
 inline const char *readSampleField(const char *p, const char *end, double *raw)
@@ -222,6 +243,8 @@ bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorStri
     QCPGraphData *points[4];
     try {
         for (int k = 0; k < 4; ++k) {
+            rec.samples[k].reserve(n);
+            adviseHugePages(rec.samples[k].constData(), qint64(n) * qint64(sizeof(QCPGraphData)));
             rec.samples[k].resize(n);
             points[k] = rec.samples[k].data();
         }
@@ -257,7 +280,9 @@ bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorStri
         for (int k = 0; k < 4; ++k) {
             // Scaled exactly so: first times 100, then divided by the full scale.
             const double value = raw[k] * 100.0 / e[k];
-            points[k][i] = QCPGraphData(key, value);
+            // Field by field: QCPGraphData's constructor is out of line.
+            points[k][i].key = key;
+            points[k][i].value = value;
             if (value > ymax[k])
                 ymax[k] = value;
         }
