@@ -1,0 +1,108 @@
+#!/bin/sh
+# The whole typical use in the real program: load the example recording,
+# place two cursors, write and format a heading, insert the diagram, import a
+# picture, save a template, export the PDF and read the PDF back.
+BIN=$1
+SRC=$2
+. "$SRC/tests/xvfb_lib.sh"
+WORK=$(mktemp -d)
+trap 'stop_display; rm -rf "$WORK"' EXIT
+start_display
+mkdir -p "$WORK/data" "$WORK/photos"
+cp "$SRC/data/example.csv" "$WORK/data/"
+convert -size 160x100 gradient:orange-navy "$WORK/photos/bench.png"
+cd "$WORK"
+"$BIN" >"$WORK/stdout" 2>"$WORK/stderr" &
+APP_PID=$!
+WIN=$(wait_window "Orvane Tracebook")
+sleep 1
+
+fail() { echo "FAIL: $*"; cat "$WORK/stdout" "$WORK/stderr"; exit 1; }
+
+# answer_dialog TITLE TEXT: type TEXT into the file dialog's name field, Enter
+answer_dialog() {
+  dlg=$(wait_window "$1") || fail "no dialog '$1'"
+  sleep 0.5
+  if [ -n "$2" ]; then
+    xdotool key --window "$dlg" ctrl+a
+    xdotool type --delay 20 "$2"
+  fi
+  xdotool key Return
+  sleep 1
+}
+
+# Load the example recording.
+click_in "$WIN" 1200 815
+answer_dialog "Open File" "$WORK/data/example.csv"
+sleep 1
+# Two cursors, then a screenshot of the loaded recording.
+click_in "$WIN" 850 420 3
+click_in "$WIN" 1120 420 3
+screenshot "$WIN" "$WORK/recording.png"
+
+# A heading: type it, select it, make it bold and 16 pt.
+click_in "$WIN" 330 345
+xdotool type --delay 20 "Pump test run 12"
+xdotool key shift+Home
+click_in "$WIN" 63 18
+click_in "$WIN" 290 18
+xdotool key ctrl+a
+xdotool type --delay 20 "16"
+xdotool key Return
+sleep 0.3
+click_in "$WIN" 500 345
+xdotool key ctrl+End Return
+# Body text, then select it: bold off, 10 pt.
+xdotool type --delay 10 "Pressure and temperature during the run."
+xdotool key shift+Home
+click_in "$WIN" 63 18
+click_in "$WIN" 290 18
+xdotool key ctrl+a
+xdotool type --delay 20 "10"
+xdotool key Return
+sleep 0.3
+click_in "$WIN" 500 345
+xdotool key ctrl+End Return
+# The diagram as it shows now, cursors included.
+click_in "$WIN" 700 815
+xdotool key Return
+# A picture from outside the templates folder.
+click_in "$WIN" 29 18
+answer_dialog "Open File" "$WORK/photos/bench.png"
+screenshot "$WIN" "$WORK/report-window.png"
+
+# Save the template.
+click_in "$WIN" 880 815
+answer_dialog "Save document" "report"
+[ -s "$WORK/templates/report.html" ] || fail "template not written"
+[ -s "$WORK/templates/bench.png" ] || fail "picture not copied"
+ls "$WORK"/templates/report-diagram-*.pic >/dev/null 2>&1 || fail "diagram not stored"
+grep -q "Pump test run 12" "$WORK/templates/report.html" || fail "heading not in template"
+
+# Export the PDF under the proposed name.
+click_in "$WIN" 790 815
+answer_dialog "Save document" ""
+PDF="$WORK/pdf/example.pdf"
+[ -s "$PDF" ] || fail "no PDF"
+pdfinfo "$PDF" | grep -Eq "Page size: +595(\.[0-9]+)? x 84[12](\.[0-9]+)? pts \(A4\)" || fail "not A4: $(pdfinfo "$PDF")"
+pdftotext "$PDF" - | grep -q "Pump test run 12" || fail "heading missing in PDF"
+pdftotext "$PDF" - | grep -q "P1" || fail "diagram legend missing in PDF"
+images=$(pdfimages -list "$PDF" | tail -n +3 | wc -l)
+[ "$images" -eq 1 ] || fail "expected exactly the imported picture as raster image, found $images"
+pdftoppm -png -r 60 -f 1 -l 1 "$PDF" "$WORK/page"
+
+if [ -n "${TRACEBOOK_DOCS:-}" ]; then
+  cp "$WORK/recording.png" "$TRACEBOOK_DOCS/recording.png"
+  cp "$WORK/report-window.png" "$TRACEBOOK_DOCS/report-window.png"
+  cp "$WORK"/page-1.png "$TRACEBOOK_DOCS/report-page1.png"
+fi
+
+# Everything was saved: Quit asks nothing and ends with 0.
+click_in "$WIN" 1290 815
+set +e
+wait_exit "$APP_PID"
+rc=$?
+set -e
+APP_PID=
+[ "$rc" -eq 0 ] || fail "exit code $rc"
+echo "workflow e2e passed"
