@@ -426,10 +426,13 @@ void MainWindow::on_loadTempl_clicked()
     if (fileDialog.exec() != QDialog::Accepted)
         return;
     const QString fn = fileDialog.selectedFiles().constFirst();
-    if (load(fn))
+    if (load(fn)) {
         std::cout << "Open file" << std::endl;
-    else
+    } else {
         std::cout << "cannot Open file" << std::endl;
+        showError(tr("The template %1 could not be opened; the report is unchanged.")
+                      .arg(QDir::toNativeSeparators(fn)));
+    }
 }
 
 bool MainWindow::load(const QString &f)
