@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -19,6 +21,14 @@
 namespace {
 
 constexpr int HeaderLines = 15;
+
+// Sample data from this size on is parsed by two threads. The fuzzer lowers it to reach that
+// code with its small inputs.
+#ifdef TRACEBOOK_READER_PARALLEL_MIN_BYTES
+constexpr qint64 ParallelMinBytes = TRACEBOOK_READER_PARALLEL_MIN_BYTES;
+#else
+constexpr qint64 ParallelMinBytes = 1 << 20;
+#endif
 
 struct Field
 {
@@ -182,6 +192,94 @@ inline const char *readSampleField(const char *p, const char *end, double *raw)
     return fieldEnd;
 }
 
+// Where parsed samples go: the four channels' points, their full scales and their maxima so
+// far.
+struct SampleSink
+{
+    QCPGraphData *points[4];
+    double fullScale[4];
+    double ymax[4];
+};
+
+// Parses the sample lines starting at p as samples first, first + 1, ... up to last (excluded),
+// but no further than stop, where someone else's lines begin. When stop is the end of the data,
+// samples without a line are stored too. Returns the index of the next sample not stored.
+int parseSamples(const char *p, const char *stop, const char *end, int first, int last,
+                 SampleSink *sink)
+{
+    double ymax[4];
+    std::copy(sink->ymax, sink->ymax + 4, ymax);
+    int i = first;
+    for (; i < last && (p != stop || stop == end); ++i) {
+        // Missing fields and lines read as 0, like an empty field.
+        double raw[4] = {};
+        if (p != end) {
+            while (p != end && *p != ',' && *p != '\n')
+                ++p;
+            for (int k = 0; k < 4 && p != end && *p == ','; ++k)
+                p = readSampleField(p + 1, end, &raw[k]);
+            if (p != end && *p != '\n') {
+                const char *next;
+                lineEnd(p, end, &next);
+                p = next;
+            } else if (p != end) {
+                ++p;
+            }
+        }
+        const double key = i;
+        for (int k = 0; k < 4; ++k) {
+            // Scaled exactly so: first times 100, then divided by the full scale.
+            const double value = raw[k] * 100.0 / sink->fullScale[k];
+            // Field by field: QCPGraphData's constructor is out of line.
+            sink->points[k][i].key = key;
+            sink->points[k][i].value = value;
+            if (value > ymax[k])
+                ymax[k] = value;
+        }
+    }
+    std::copy(ymax, ymax + 4, sink->ymax);
+    return i;
+}
+
+// Large recordings are parsed in two halves at once. The second half's first sample index is
+// the number of lines before it, which its thread counts first: far quicker than parsing them.
+void parseAllSamples(const char *begin, const char *end, int count, SampleSink *sink)
+{
+    const qint64 size = end - begin;
+    const char *mid = nullptr;
+    if (size >= ParallelMinBytes && std::thread::hardware_concurrency() > 1) {
+        // A little past the middle, as the second thread has the counting to do as well.
+        const char *guess = begin + size / 2 + size / 32;
+        if (const void *lf = std::memchr(guess, '\n', size_t(end - guess)))
+            mid = static_cast<const char *>(lf) + 1;
+    }
+    if (!mid || mid == end) {
+        parseSamples(begin, end, end, 0, count, sink);
+        return;
+    }
+
+    SampleSink secondSink = *sink;
+    std::thread second;
+    try {
+        second = std::thread([=, &secondSink] {
+            qint64 first = 0;
+            for (const char *p = begin; p != mid; ++first)
+                p = static_cast<const char *>(std::memchr(p, '\n', size_t(mid - p))) + 1;
+            if (first < count)
+                parseSamples(mid, end, end, int(first), count, &secondSink);
+        });
+    } catch (const std::system_error &) {
+        parseSamples(begin, end, end, 0, count, sink);
+        return;
+    }
+    parseSamples(begin, mid, end, 0, count, sink);
+    second.join();
+    for (int k = 0; k < 4; ++k) {
+        if (secondSink.ymax[k] > sink->ymax[k])
+            sink->ymax[k] = secondSink.ymax[k];
+    }
+}
+
 bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorString, int maxSamples)
 {
     const char *p = data;
@@ -256,38 +354,14 @@ bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorStri
         return false;
     }
 
-    double e[4];
-    double ymax[4] = {};
-    std::copy(rec.e, rec.e + 4, e);
-    p = samplesBegin;
-    for (int i = 0; i < n; ++i) {
-        // Missing fields and lines read as 0, like an empty field.
-        double raw[4] = {};
-        if (p != end) {
-            while (p != end && *p != ',' && *p != '\n')
-                ++p;
-            for (int k = 0; k < 4 && p != end && *p == ','; ++k)
-                p = readSampleField(p + 1, end, &raw[k]);
-            if (p != end && *p != '\n') {
-                const char *next;
-                lineEnd(p, end, &next);
-                p = next;
-            } else if (p != end) {
-                ++p;
-            }
-        }
-        const double key = i;
-        for (int k = 0; k < 4; ++k) {
-            // Scaled exactly so: first times 100, then divided by the full scale.
-            const double value = raw[k] * 100.0 / e[k];
-            // Field by field: QCPGraphData's constructor is out of line.
-            points[k][i].key = key;
-            points[k][i].value = value;
-            if (value > ymax[k])
-                ymax[k] = value;
-        }
+    SampleSink sink;
+    for (int k = 0; k < 4; ++k) {
+        sink.points[k] = points[k];
+        sink.fullScale[k] = rec.e[k];
+        sink.ymax[k] = 0.0;
     }
-    std::copy(ymax, ymax + 4, rec.ymax);
+    parseAllSamples(samplesBegin, end, n, &sink);
+    std::copy(sink.ymax, sink.ymax + 4, rec.ymax);
 
     *out = std::move(rec);
     return true;

@@ -29,6 +29,8 @@ private slots:
     void notEnoughMemory();
 #endif
     void randomFilesMatchQStringReading();
+    void largeFilesMatchQStringReading_data();
+    void largeFilesMatchQStringReading();
     void readFile();
     void readFileFailures_data();
     void readFileFailures();
@@ -483,6 +485,48 @@ void TestRecordingReader::randomFilesMatchQStringReading()
         const QByteArray diff = difference(rec, readWithQString(data));
         QVERIFY2(diff.isEmpty(), diff.constData());
     }
+}
+
+// Files of some megabytes, which the reader splits between two threads.
+void TestRecordingReader::largeFilesMatchQStringReading_data()
+{
+    QTest::addColumn<int>("du");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QByteArray>("eol");
+
+    QTest::newRow("as declared") << 100 << 100000 << QByteArray("\n");
+    QTest::newRow("as declared, CR LF") << 100 << 100000 << QByteArray("\r\n");
+    QTest::newRow("second half short of lines") << 100 << 80000 << QByteArray("\n");
+    QTest::newRow("declared lines end in the first half") << 40 << 100000 << QByteArray("\n");
+    QTest::newRow("declared lines end just after the middle") << 55 << 100000 << QByteArray("\n");
+}
+
+void TestRecordingReader::largeFilesMatchQStringReading()
+{
+    QFETCH(int, du);
+    QFETCH(int, lines);
+    QFETCH(QByteArray, eol);
+
+    QRandomGenerator random(11);
+    QByteArray data = deviceHeader(QByteArray::number(du), {"250", "-150", "0", "10"}, eol);
+    for (int i = 0; i < lines; ++i) {
+        // Rising and falling channels put their maxima into the second half.
+        data += QByteArray::number(i) + ',' +
+                QByteArray::number(i * 200.0 / lines + random.bounded(5000) / 100.0) + ',' +
+                QByteArray::number(-i * 50.0 / lines + random.bounded(-50, 50) / 10.0) + ',' +
+                (i % 97 == 0 ? QByteArray(" x ") : QByteArray::number(i % 13)) + ',' +
+                QByteArray::number(random.bounded(10000) / 1000.0, 'f', 3);
+        if (i % 1001 == 0)
+            data += ",extra";
+        data += eol;
+    }
+    QVERIFY(data.size() > 1024 * 1024); // big enough to be split
+
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
+    const QByteArray diff = difference(rec, readWithQString(data));
+    QVERIFY2(diff.isEmpty(), diff.constData());
 }
 
 void TestRecordingReader::readFile()
