@@ -1,0 +1,133 @@
+// libFuzzer target for RecordingReader and NumberParse. Besides crashes and sanitizer reports
+// it checks what must hold for any input: the reader's invariants, and that fields convert
+// exactly as through QString.
+
+#include "numberparse.h"
+#include "recordingreader.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Small enough that the largest accepted du costs little, so the fuzzer keeps its pace and
+// still reaches both sides of the limit.
+constexpr int FuzzMaxSamples = 20000;
+
+[[noreturn]] void fail(const char *what, qint64 index = -1)
+{
+    std::fprintf(stderr, "Invariant broken: %s (index %lld)\n", what,
+                 static_cast<long long>(index));
+    std::abort();
+}
+
+bool sameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+void checkNumbers(const char *data, size_t size)
+{
+    const QString text = QLatin1String(data, int(size));
+    const char *end = data + size;
+    if (!sameDouble(NumberParse::toDouble(data, end), text.toDouble()))
+        fail("toDouble differs from Qt");
+    if (NumberParse::toInt(data, end) != text.toInt())
+        fail("toInt differs from Qt");
+    if (NumberParse::toLong(data, end) != text.toLong())
+        fail("toLong differs from Qt");
+}
+
+// The file's rules the slow, obvious way, for the lines the input actually has.
+void compareWithQString(const char *data, size_t size, const Recording &rec)
+{
+    QList<QByteArray> lines = QByteArray::fromRawData(data, int(size)).split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i].endsWith('\r'))
+            lines[i].chop(1);
+    }
+    // Not QString::fromLatin1(QByteArray), which stops at a NUL.
+    auto latin1 = [](const QByteArray &line) {
+        return QString(QLatin1String(line.constData(), line.size()));
+    };
+    auto last = [&](int i) { return latin1(lines.value(i)).split(QLatin1Char(',')).constLast(); };
+    if (rec.ts != quint32(last(0).toInt()) || rec.tc != last(2).toInt() ||
+        rec.th != last(3).toInt() || rec.ed != last(4).toInt() || rec.du != last(5).toInt() ||
+        rec.tb != last(6).toInt())
+        fail("header integer differs");
+    for (int k = 0; k < 4; ++k) {
+        if (!sameDouble(rec.e[k], last(7 + k).toDouble()))
+            fail("full scale differs", k);
+    }
+    const int present = qMin(rec.sampleCount(), qMax(0, lines.size() - 15));
+    for (int i = 0; i < present; ++i) {
+        const QStringList fields = latin1(lines.at(15 + i)).split(QLatin1Char(','));
+        for (int k = 0; k < 4; ++k) {
+            const double expected = fields.value(k + 1).toDouble() * 100 / rec.e[k];
+            if (!sameDouble(rec.samples[k].at(i).value, expected))
+                fail("sample differs", i);
+        }
+    }
+    for (int i = present; i < rec.sampleCount(); ++i) {
+        for (int k = 0; k < 4; ++k) {
+            if (!sameDouble(rec.samples[k].at(i).value, 0.0 * 100 / rec.e[k]))
+                fail("missing sample not 0", i);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    const char *data = reinterpret_cast<const char *>(bytes);
+    if (size <= 256)
+        checkNumbers(data, size);
+
+    Recording rec;
+    QString error;
+    const bool ok = RecordingReader::parse(data, qint64(size), &rec, &error, FuzzMaxSamples);
+    if (!ok) {
+        if (error.isEmpty())
+            fail("refused without a reason");
+        if (rec.sampleCount() != 0 || !rec.rc.empty() || rec.du != 0)
+            fail("refusal changed the recording");
+        return 0;
+    }
+    if (!error.isEmpty())
+        fail("success with an error message");
+    if (rec.du < 0 || qint64(rec.du) * 1000 > FuzzMaxSamples)
+        fail("accepted a sample count beyond the limits");
+    for (int k = 0; k < 4; ++k) {
+        if (rec.samples[k].size() != rec.du * 1000)
+            fail("wrong sample count", k);
+        double largest = 0.0;
+        for (int i = 0; i < rec.samples[k].size(); ++i) {
+            const QCPGraphData &point = rec.samples[k].at(i);
+            if (point.key != i)
+                fail("wrong key", i);
+            if (point.value > largest)
+                largest = point.value;
+        }
+        if (!sameDouble(rec.ymax[k], largest))
+            fail("wrong maximum", k);
+    }
+
+    // Wide encodings are converted before parsing; the byte-wise comparison covers the rest.
+    const bool wide = size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) ||
+                                    (bytes[0] == 0xFE && bytes[1] == 0xFF) ||
+                                    (size >= 4 && std::memcmp(bytes, "\0\0\xFE\xFF", 4) == 0));
+    if (!wide && size <= 1 << 20) {
+        const bool utf8Bom = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0;
+        compareWithQString(utf8Bom ? data + 3 : data, utf8Bom ? size - 3 : size, rec);
+    }
+    return 0;
+}
