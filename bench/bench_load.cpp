@@ -1,0 +1,280 @@
+// How long opening a recording takes, against the floor of merely reading its file.
+//
+//   bench_load [--naive] [N ...]    (default N: 120000 10000000 samples per channel)
+//
+// For each N it writes a recording with the device's line shape to a temporary file and
+// reports, best of three with a warm cache: mapping the file and counting its lines (and, for
+// reference, the same through readAll), RecordingReader::readFile, handing the samples to four
+// graphs of a QCustomPlot, and the first replot of a 700 x 400 plot; then the ratio of the three
+// together to the reading floor.
+// --naive adds, for N up to 200000, the obvious QTextStream + split + setData way.
+
+#include "recordingreader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+namespace {
+
+constexpr int Runs = 3;
+
+double bestOf(const std::function<void()> &prepare, const std::function<void()> &measured,
+              const std::function<void()> &finish = {})
+{
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < Runs; ++run) {
+        if (prepare)
+            prepare();
+        QElapsedTimer timer;
+        timer.start();
+        measured();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        if (finish)
+            finish();
+    }
+    return best;
+}
+
+void appendFixed(QByteArray &out, double value, int decimals)
+{
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, int(result.ptr - buffer));
+}
+
+// Lines like "i,12.345,-3.5,100.25,0.001" with values that wander like real signals.
+bool writeRecording(const QString &path, int samples)
+{
+    const int thousands = (samples + 999) / 1000;
+    QByteArray text = "Start time,1747132800\nRecording,bench\ntc,0\nth,50\ned,1\nDuration," +
+                      QByteArray::number(thousands) +
+                      "\nTime base,1\nFull scale 1,250\nFull scale 2,150\nFull scale 3,20\n"
+                      "Full scale 4,10\nUnit 1,bar\nUnit 2,\xC2\xB0"
+                      "C\nUnit 3,mA\nUnit 4,V\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    quint32 noise = 12345;
+    for (int i = 0; i < thousands * 1000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const int n = int(noise >> 22) - 512; // -512 .. 511
+        text += QByteArray::number(i);
+        text += ',';
+        appendFixed(text, 120 + (i % 4000) / 40.0 + n / 64.0, 3);
+        text += ',';
+        appendFixed(text, -3.5 + n / 256.0, 1);
+        text += ',';
+        appendFixed(text, 100.25 - (i % 977) / 10.0, 2);
+        text += ',';
+        appendFixed(text, 0.001 * (n & 7), 3);
+        text += '\n';
+        if (text.size() > (1 << 24)) {
+            if (file.write(text) != text.size())
+                return false;
+            text.clear();
+        }
+    }
+    return file.write(text) == text.size();
+}
+
+qint64 countLines(const char *p, const char *end)
+{
+    qint64 lines = 0;
+    while (const void *lf = std::memchr(p, '\n', size_t(end - p))) {
+        ++lines;
+        p = static_cast<const char *>(lf) + 1;
+    }
+    return lines;
+}
+
+// The floor: mapping the file (as the reader does) and counting its lines.
+qint64 mapAndCountLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const qint64 size = file.size();
+    const uchar *data = file.map(0, size);
+    if (!data)
+        return -1;
+    const char *p = reinterpret_cast<const char *>(data);
+    const qint64 lines = countLines(p, p + size);
+    file.unmap(const_cast<uchar *>(data));
+    return lines;
+}
+
+// For reference: the same through QFile::readAll, which copies into fresh memory.
+qint64 readAllAndCountLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray data = file.readAll();
+    return countLines(data.constData(), data.constData() + data.size());
+}
+
+QCustomPlot *newPlot(int samples)
+{
+    auto *plot = new QCustomPlot;
+    plot->resize(700, 400);
+    for (int k = 0; k < 4; ++k)
+        plot->addGraph();
+    plot->xAxis->setRange(0, samples);
+    plot->yAxis->setRange(0, 100);
+    plot->show();
+    return plot;
+}
+
+// The obvious way, for comparison: a QString per line and per field.
+double naiveLoad(const QString &path, QCustomPlot *plot)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    QTextStream in(&file);
+    QStringList header;
+    for (int i = 0; i < 15; ++i)
+        header << in.readLine().split(QLatin1Char(',')).constLast();
+    const int count = header.at(5).toInt() * 1000;
+    double e[4];
+    for (int k = 0; k < 4; ++k)
+        e[k] = header.at(7 + k).toDouble();
+    QVector<double> keys(count);
+    QVector<double> values[4];
+    for (auto &v : values)
+        v.resize(count);
+    for (int i = 0; i < count; ++i) {
+        const QStringList fields = in.readLine().split(QLatin1Char(','));
+        keys[i] = i;
+        for (int k = 0; k < 4; ++k)
+            values[k][i] = fields.value(k + 1).toDouble() * 100 / e[k];
+    }
+    for (int k = 0; k < 4; ++k)
+        plot->graph(k)->setData(keys, values[k], false);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    bool naive = false;
+    QVector<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--naive") == 0)
+            naive = true;
+        else if (const int n = QByteArray(argv[i]).toInt(); n > 0)
+            sizes << n;
+    }
+    if (sizes.isEmpty())
+        sizes = {120000, 10000000};
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "No temporary directory\n");
+        return 1;
+    }
+
+    std::printf("%10s %8s %11s %13s %11s %9s %9s %11s %7s %s\n", "samples", "file MB", "map+count",
+                "readAll+count", "readFile", "set data", "replot", "total", "ratio", "shared");
+    for (const int requested : qAsConst(sizes)) {
+        const QString path = dir.filePath(QStringLiteral("bench.csv"));
+        if (!writeRecording(path, requested)) {
+            std::fprintf(stderr, "Could not write %s\n", qPrintable(path));
+            return 1;
+        }
+        const double megabytes = QFile(path).size() / 1e6;
+        mapAndCountLines(path); // warm the cache
+
+        qint64 lines = 0;
+        const double readCount = bestOf({}, [&] { lines = mapAndCountLines(path); });
+        qint64 readAllLines = 0;
+        const double readAllCount = bestOf({}, [&] { readAllLines = readAllAndCountLines(path); });
+
+        Recording rec;
+        QString error;
+        bool ok = true;
+        const double readFile = bestOf([&] { rec = Recording(); },
+                                       [&] { ok = RecordingReader::readFile(path, &rec, &error); });
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        if (lines != 15 + qint64(rec.sampleCount()) || readAllLines != lines) {
+            std::fprintf(stderr, "Line count %lld does not match %d samples\n",
+                         static_cast<long long>(lines), rec.sampleCount());
+            return 1;
+        }
+
+        QCustomPlot *plot = nullptr;
+        const double setData = bestOf(
+            [&] {
+                delete plot;
+                plot = newPlot(rec.sampleCount());
+            },
+            [&] {
+                for (int k = 0; k < 4; ++k)
+                    plot->graph(k)->data()->set(rec.samples[k], true);
+            });
+        double replot = std::numeric_limits<double>::max();
+        bool shared = true;
+        for (int run = 0; run < Runs; ++run) {
+            delete plot;
+            plot = newPlot(rec.sampleCount());
+            for (int k = 0; k < 4; ++k)
+                plot->graph(k)->data()->set(rec.samples[k], true);
+            QElapsedTimer timer;
+            timer.start();
+            plot->replot();
+            replot = std::min(replot, timer.nsecsElapsed() / 1e6);
+            // The graphs should still use the reader's buffers, not copies of them.
+            for (int k = 0; k < 4; ++k)
+                shared =
+                    shared && &*plot->graph(k)->data()->constBegin() == rec.samples[k].constData();
+        }
+        delete plot;
+        plot = nullptr;
+
+        const double total = readFile + setData + replot;
+        std::printf("%10d %8.1f %8.1f ms %10.1f ms %8.1f ms %6.2f ms %6.1f ms %8.1f ms %6.2fx %s\n",
+                    rec.sampleCount(), megabytes, readCount, readAllCount, readFile, setData,
+                    replot, total, total / readCount, shared ? "yes" : "no");
+
+        if (naive && rec.sampleCount() <= 200000) {
+            rec = Recording();
+            QCustomPlot *naivePlot = newPlot(requested);
+            double best = std::numeric_limits<double>::max();
+            for (int run = 0; run < Runs; ++run)
+                best = std::min(best, naiveLoad(path, naivePlot));
+            QElapsedTimer timer;
+            timer.start();
+            naivePlot->replot();
+            const double naiveReplot = timer.nsecsElapsed() / 1e6;
+            delete naivePlot;
+            std::printf("%10s %8s %11s %13s %8.1f ms %9s %6.1f ms %8.1f ms %6.2fx  "
+                        "(QTextStream + split + setData; its load includes setData)\n",
+                        "naive", "", "", "", best, "", naiveReplot, best + naiveReplot,
+                        (best + naiveReplot) / readCount);
+        }
+        QFile::remove(path);
+    }
+    return 0;
+}
