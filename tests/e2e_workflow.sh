@@ -22,19 +22,21 @@ fail() { echo "FAIL: $*"; cat "$WORK/stdout" "$WORK/stderr"; exit 1; }
 # answer_dialog TITLE TEXT: type TEXT into the file dialog's name field, Enter
 answer_dialog() {
   dlg=$(wait_window "$1") || fail "no dialog '$1'"
-  sleep 0.5
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  sleep 0.8
   if [ -n "$2" ]; then
-    xdotool key --window "$dlg" ctrl+a
+    xdotool key ctrl+a
     xdotool type --delay 20 "$2"
   fi
   xdotool key Return
-  sleep 1
+  wait_gone "$dlg" || fail "dialog '$1' stayed open"
+  sleep 0.5
 }
 
 # Load the example recording.
 click_in "$WIN" 1200 815
 answer_dialog "Open File" "$WORK/data/example.csv"
-sleep 1
+sleep 1.5
 # Two cursors, then a screenshot of the loaded recording.
 click_in "$WIN" 850 420 3
 click_in "$WIN" 1120 420 3
@@ -74,7 +76,7 @@ screenshot "$WIN" "$WORK/report-window.png"
 # Save the template.
 click_in "$WIN" 880 815
 answer_dialog "Save document" "report"
-[ -s "$WORK/templates/report.html" ] || fail "template not written"
+wait_file "$WORK/templates/report.html" || fail "template not written"
 [ -s "$WORK/templates/bench.png" ] || fail "picture not copied"
 ls "$WORK"/templates/report-diagram-*.pic >/dev/null 2>&1 || fail "diagram not stored"
 grep -q "Pump test run 12" "$WORK/templates/report.html" || fail "heading not in template"
@@ -83,7 +85,8 @@ grep -q "Pump test run 12" "$WORK/templates/report.html" || fail "heading not in
 click_in "$WIN" 790 815
 answer_dialog "Save document" ""
 PDF="$WORK/pdf/example.pdf"
-[ -s "$PDF" ] || fail "no PDF"
+wait_file "$PDF" || fail "no PDF"
+sleep 0.5
 pdfinfo "$PDF" | grep -Eq "Page size: +595(\.[0-9]+)? x 84[12](\.[0-9]+)? pts \(A4\)" || fail "not A4: $(pdfinfo "$PDF")"
 pdftotext "$PDF" - | grep -q "Pump test run 12" || fail "heading missing in PDF"
 pdftotext "$PDF" - | grep -q "P1" || fail "diagram legend missing in PDF"

@@ -34,6 +34,24 @@ wait_window() {
   return 1
 }
 
+# wait_gone WINDOW_ID: until that window is unmapped (a dialog closed)
+wait_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name . 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_file PATH: until PATH exists and is not empty
+wait_file() {
+  for _ in $(seq 100); do
+    [ -s "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # click_in WINDOW X Y [BUTTON]: click at window-relative coordinates
 click_in() {
   xdotool mousemove --window "$1" "$2" "$3" sleep 0.2 click "${4:-1}"
