@@ -1,0 +1,1143 @@
+// The report side of the main window: embedded diagrams, text formatting,
+// templates, picture import, the unsaved-report question and the PDF, all
+// driven through the real buttons, actions and dialogs.
+#include "mainwindowtestaccess.h"
+#include "qcpdocumentobject.h" // QPicture as a QVariant
+
+#include <QAction>
+#include <QBuffer>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPicture>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QWindow>
+#include <QtTest>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const int plotObjectType = 7998; // QTextFormat::UserObject + 3902
+const QChar objectChar = QChar::ObjectReplacementCharacter;
+
+// A 15-line header, then 1000 samples with a rising first channel.
+QByteArray recordingBytes()
+{
+    QByteArray b = "Start time,1589366400\nRecorder,1111\nTrigger,0\nThreshold,0\nEdge,0\n"
+                   "Duration,1\nTime base,1\nFS1,10\nFS2,200\nFS3,20\nFS4,5\n"
+                   "U1,bar\nU2,C\nU3,mA\nU4,V\n";
+    for (int i = 0; i < 1000; ++i)
+        b += QByteArray::number(i) + "," + QByteArray::number(i / 100.0) + ",20,-2," +
+             QByteArray::number(i % 10) + "\n";
+    return b;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray pngBytes(const QColor &color)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Format of the single character at pos.
+QTextCharFormat formatAt(QTextDocument *doc, int pos)
+{
+    QTextCursor c(doc);
+    c.setPosition(pos);
+    c.setPosition(pos + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+
+QVector<int> objectPositions(QTextDocument *doc)
+{
+    QVector<int> out;
+    const QString text = doc->toPlainText();
+    for (int i = 0; i < text.size(); ++i)
+        if (text.at(i) == objectChar)
+            out << i;
+    return out;
+}
+
+QPicture pictureAt(QTextDocument *doc, int pos)
+{
+    return qvariant_cast<QPicture>(formatAt(doc, pos).property(1));
+}
+
+QByteArray pictureBytes(const QPicture &p)
+{
+    return QByteArray(p.data(), int(p.size()));
+}
+
+bool near(const QSize &size, int w, int h)
+{
+    return qAbs(size.width() - w) <= 3 && qAbs(size.height() - h) <= 3;
+}
+
+QString sizeText(const QSize &s)
+{
+    return QString("%1x%2").arg(s.width()).arg(s.height());
+}
+
+struct CoutCapture
+{
+    std::stringstream buffer;
+    std::streambuf *old;
+    CoutCapture() : old(std::cout.rdbuf(buffer.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old); }
+    QStringList lines() const
+    {
+        return QString::fromStdString(buffer.str()).split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+// A box without that button (an unexpected one) is closed instead of crashing the run.
+void clickButton(QMessageBox *box, int button)
+{
+    if (QAbstractButton *b = box->button(QMessageBox::StandardButton(button)))
+        b->click();
+    else
+        box->reject();
+}
+
+// Records every dialog that shows up; those of the classes in `rejected` are
+// cancelled at once, so an unexpected dialog fails the test instead of hanging it.
+class DialogSpy : public QObject
+{
+public:
+    explicit DialogSpy(const QStringList &rejected = {}) : rejected(rejected)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~DialogSpy() override { qApp->removeEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QDialog *>(object);
+        if (event->type() == QEvent::Show && dialog && dialog->isWindow()) {
+            const QString name = QString::fromLatin1(dialog->metaObject()->className());
+            shown << name;
+            if (rejected.contains(name))
+                QTimer::singleShot(0, dialog, [dialog]() { dialog->reject(); });
+        }
+        return false;
+    }
+
+private:
+    QStringList rejected;
+};
+
+} // namespace
+
+class TstReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // diagram
+    void insertDiagramBeforeLoad();
+    void insertDiagram_data();
+    void insertDiagram();
+    void diagramsKeepTheirSize();
+
+    // formatting
+    void formatAction_data();
+    void formatAction();
+    void italicAppliesToTyping_data();
+    void italicAppliesToTyping();
+    void textColor_data();
+    void textColor();
+    void sizeBox_data();
+    void sizeBox();
+    void alignment_data();
+    void alignment();
+
+    // templates
+    void saveTemplateCancelled();
+    void saveTemplateSuffix_data();
+    void saveTemplateSuffix();
+    void saveTemplateMissingFolder();
+    void templateRoundTrip();
+    void loadTemplateText_data();
+    void loadTemplateText();
+
+    // pictures
+    void importPicture_data();
+    void importPicture();
+
+    // unsaved report
+    void quitWithChanges_data();
+    void quitWithChanges();
+    void quitWithoutQuestion_data();
+    void quitWithoutQuestion();
+    void loadTemplateAsksFirst_data();
+    void loadTemplateAsksFirst();
+
+    // PDF
+    void pdfProposesProjectName();
+    void pdfFolderCreatedWhenCancelled();
+    void pdfSuffix_data();
+    void pdfSuffix();
+    void pdfUnwritable();
+    void pdfContent();
+
+private:
+    QTemporaryDir workDir;
+    std::unique_ptr<MainWindow> window;
+
+    template <typename T> T *child(const char *name) const
+    {
+        T *w = window->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no child %s", name);
+        return w;
+    }
+    QTextEdit *edit() const { return child<QTextEdit>("textEdit"); }
+    QTextDocument *doc() const { return edit()->document(); }
+    QString status() const { return child<QLabel>("statusLabel")->text(); }
+    QString shownTitle() const { return window->windowHandle()->title(); }
+    void press(const char *name) { child<QPushButton>(name)->click(); }
+    void trigger(const char *name) { child<QAction>(name)->trigger(); }
+    QString path(const QString &relative) const { return workDir.filePath(relative); }
+    QString write(const QString &relative, const QByteArray &content);
+    void loadRecording(const QString &name);
+    void select(int anchor, int position);
+    void setSize(const QString &text);
+    void insertDiagram(int width, int height);
+    QStringList entries(const QString &folder) const;
+};
+
+void TstReport::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+void TstReport::init()
+{
+    // Each test starts without the folders the window creates.
+    for (const char *folder : {"templates", "pdf", "elsewhere", "data"})
+        QVERIFY(QDir(path(folder)).removeRecursively());
+    QVERIFY(QDir().mkpath(path("data")));
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TstReport::cleanup()
+{
+    window.reset();
+}
+
+QString TstReport::write(const QString &relative, const QByteArray &content)
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile f(full);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qFatal("cannot write fixture %s", qPrintable(full));
+    return full;
+}
+
+void TstReport::loadRecording(const QString &name)
+{
+    const QString file = write("data/" + name, recordingBytes());
+    answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
+    press("loadDiag");
+    QVERIFY(MainWindowTestAccess::curveloaded(*window));
+}
+
+void TstReport::select(int anchor, int position)
+{
+    QTextCursor c = edit()->textCursor();
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    edit()->setTextCursor(c);
+}
+
+// Types into the editable size box and presses Enter, as a user does.
+void TstReport::setSize(const QString &text)
+{
+    auto *combo = child<QComboBox>("comboSize");
+    combo->lineEdit()->setText(text);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+}
+
+void TstReport::insertDiagram(int width, int height)
+{
+    child<QSpinBox>("sbWidth")->setValue(width);
+    child<QSpinBox>("sbHeight")->setValue(height);
+    press("diagToPDF");
+}
+
+QStringList TstReport::entries(const QString &folder) const
+{
+    return QDir(path(folder))
+        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// ---------------------------------------------------------------- diagram
+
+void TstReport::insertDiagramBeforeLoad()
+{
+    edit()->setPlainText("before");
+    select(2, 4);
+    const QString html = edit()->toHtml();
+    const bool modified = doc()->isModified();
+    press("diagToPDF");
+    QCOMPARE(edit()->toHtml(), html);
+    QCOMPARE(doc()->isModified(), modified);
+    QCOMPARE(edit()->textCursor().anchor(), 2);
+    QCOMPARE(edit()->textCursor().position(), 4);
+}
+
+void TstReport::insertDiagram_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("cursorAfter");
+
+    QTest::newRow("at the cursor") << "ab" << 1 << 1 << QString("a") + objectChar + "b" << 2;
+    QTest::newRow("into empty report") << "" << 0 << 0 << QString(objectChar) << 1;
+    QTest::newRow("replaces selection")
+        << "one two three" << 4 << 7 << QString("one ") + objectChar + " three" << 5;
+    QTest::newRow("replaces backward selection")
+        << "one two three" << 7 << 4 << QString("one ") + objectChar + " three" << 5;
+}
+
+void TstReport::insertDiagram()
+{
+    QFETCH(QString, text);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(QString, expected);
+    QFETCH(int, cursorAfter);
+
+    loadRecording("d.csv");
+    edit()->setPlainText(text);
+    select(anchor, position);
+    insertDiagram(600, 300);
+
+    QCOMPARE(edit()->toPlainText(), expected);
+    const QVector<int> objects = objectPositions(doc());
+    QCOMPARE(objects.size(), 1);
+    const QTextCharFormat format = formatAt(doc(), objects.first());
+    QCOMPARE(format.objectType(), plotObjectType);
+    const QPicture picture = qvariant_cast<QPicture>(format.property(1));
+    QVERIFY(!picture.isNull());
+    QVERIFY2(near(picture.boundingRect().size(), 600, 300),
+             qPrintable(sizeText(picture.boundingRect().size())));
+    QCOMPARE(edit()->textCursor().position(), cursorAfter);
+    QVERIFY(!edit()->textCursor().hasSelection());
+}
+
+void TstReport::diagramsKeepTheirSize()
+{
+    loadRecording("k.csv");
+    insertDiagram(600, 300);
+    insertDiagram(400, 460);
+    QCOMPARE(objectPositions(doc()), QVector<int>({0, 1}));
+    const QPicture first = pictureAt(doc(), 0);
+    const QPicture second = pictureAt(doc(), 1);
+    QVERIFY2(near(first.boundingRect().size(), 600, 300),
+             qPrintable(sizeText(first.boundingRect().size())));
+    QVERIFY2(near(second.boundingRect().size(), 400, 460),
+             qPrintable(sizeText(second.boundingRect().size())));
+    const QByteArray firstBytes = pictureBytes(first);
+    const QByteArray secondBytes = pictureBytes(second);
+    QVERIFY(firstBytes != secondBytes);
+
+    // The pictures are snapshots: a cursor and a zoom on the plot leave them alone.
+    auto *plot = child<QCustomPlot>("plot");
+    const QPoint at(qRound(plot->xAxis->coordToPixel(500)), qRound(plot->yAxis->coordToPixel(50)));
+    QTest::mouseClick(plot, Qt::RightButton, {}, at);
+    QVERIFY(plot->itemCount() > 0);
+    plot->xAxis->setRange(100, 200);
+    plot->replot();
+    QCOMPARE(pictureBytes(pictureAt(doc(), 0)), firstBytes);
+    QCOMPARE(pictureBytes(pictureAt(doc(), 1)), secondBytes);
+
+    // A diagram taken now does show the change.
+    insertDiagram(600, 300);
+    QCOMPARE(objectPositions(doc()).size(), 3);
+    QVERIFY(pictureBytes(pictureAt(doc(), 2)) != firstBytes);
+}
+
+// ---------------------------------------------------------------- formatting
+
+void TstReport::formatAction_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("times");
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("property");
+    QTest::addColumn<QVariant>("value");
+
+    // "alpha beta": the formatted range is always "beta" (6..9).
+    QTest::newRow("bold on selected second word")
+        << "actionTextBold" << 1 << 6 << 10 << int(QTextFormat::FontWeight)
+        << QVariant(int(QFont::Bold));
+    QTest::newRow("bold on backward selection")
+        << "actionTextBold" << 1 << 10 << 6 << int(QTextFormat::FontWeight)
+        << QVariant(int(QFont::Bold));
+    QTest::newRow("bold twice is normal again")
+        << "actionTextBold" << 2 << 6 << 10 << int(QTextFormat::FontWeight)
+        << QVariant(int(QFont::Normal));
+    QTest::newRow("italic on word under cursor")
+        << "actionTextItalic" << 1 << 8 << 8 << int(QTextFormat::FontItalic) << QVariant(true);
+    QTest::newRow("italic twice is upright")
+        << "actionTextItalic" << 2 << 8 << 8 << int(QTextFormat::FontItalic) << QVariant(false);
+    QTest::newRow("underline on selection")
+        << "actionTextUnderline" << 1 << 6 << 10 << int(QTextFormat::TextUnderlineStyle)
+        << QVariant(int(QTextCharFormat::SingleUnderline));
+}
+
+void TstReport::formatAction()
+{
+    QFETCH(QString, action);
+    QFETCH(int, times);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    QFETCH(int, property);
+    QFETCH(QVariant, value);
+
+    edit()->setPlainText("alpha beta");
+    select(anchor, position);
+    for (int i = 0; i < times; ++i)
+        trigger(action.toLatin1());
+
+    for (int pos = 0; pos < 10; ++pos) {
+        const QTextCharFormat f = formatAt(doc(), pos);
+        if (pos >= 6)
+            QCOMPARE(f.property(property), value);
+        else
+            QVERIFY2(!f.hasProperty(property), qPrintable(QString::number(pos)));
+    }
+    QCOMPARE(edit()->textCursor().anchor(), anchor);
+    QCOMPARE(edit()->textCursor().position(), position);
+}
+
+void TstReport::italicAppliesToTyping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("wordFrom");
+    QTest::addColumn<int>("wordTo");
+
+    QTest::newRow("inside a word") << "alpha beta" << 8 << 6 << 10;
+    // No word to format: only what is typed next becomes italic.
+    QTest::newRow("empty line") << "alpha\n\nbeta" << 6 << 6 << 6;
+}
+
+void TstReport::italicAppliesToTyping()
+{
+    QFETCH(QString, text);
+    QFETCH(int, position);
+    QFETCH(int, wordFrom);
+    QFETCH(int, wordTo);
+
+    edit()->setPlainText(text);
+    select(position, position);
+    trigger("actionTextItalic");
+    QTest::keyClicks(edit(), "Z");
+
+    QString expected = text;
+    expected.insert(position, 'Z');
+    QCOMPARE(edit()->toPlainText(), expected);
+    for (int pos = 0; pos < expected.size(); ++pos) {
+        if (expected.at(pos) == '\n')
+            continue;
+        // Positions from the typed letter on are shifted by one.
+        const int original = pos > position ? pos - 1 : pos;
+        const bool italic = pos == position || (original >= wordFrom && original < wordTo);
+        QVERIFY2(formatAt(doc(), pos).fontItalic() == italic,
+                 qPrintable(QString("char %1 '%2'").arg(pos).arg(expected.at(pos))));
+    }
+}
+
+void TstReport::textColor_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("red accepted") << true;
+    QTest::newRow("dialog cancelled") << false;
+}
+
+void TstReport::textColor()
+{
+    QFETCH(bool, accept);
+    edit()->setPlainText("alpha beta");
+    select(6, 10);
+    bool asked = false;
+    answerNextDialog<QColorDialog>([accept, &asked](QColorDialog *d) {
+        asked = true;
+        d->setCurrentColor(Qt::red);
+        if (accept)
+            d->accept();
+        else
+            d->reject();
+    });
+    trigger("actionTextColor");
+    QVERIFY(asked);
+
+    for (int pos = 0; pos < 10; ++pos) {
+        const QTextCharFormat f = formatAt(doc(), pos);
+        if (accept && pos >= 6) {
+            QCOMPARE(f.foreground().color(), QColor(Qt::red));
+            QCOMPARE(f.foreground().style(), Qt::SolidPattern);
+        } else {
+            QVERIFY2(!f.hasProperty(QTextFormat::ForegroundBrush),
+                     qPrintable(QString::number(pos)));
+        }
+    }
+    QCOMPARE(edit()->textCursor().anchor(), 6);
+    QCOMPARE(edit()->textCursor().position(), 10);
+}
+
+void TstReport::sizeBox_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("size"); // 0: the text keeps its format
+
+    QTest::newRow("whole number") << "12" << 12.0;
+    QTest::newRow("fraction") << "10.5" << 10.5;
+    QTest::newRow("not a number") << "abc" << 0.0;
+    QTest::newRow("negative") << "-3" << 0.0;
+    QTest::newRow("zero") << "0" << 0.0;
+    QTest::newRow("decimal comma") << "10,5" << 0.0;
+    QTest::newRow("infinity") << "inf" << 0.0;
+}
+
+void TstReport::sizeBox()
+{
+    QFETCH(QString, typed);
+    QFETCH(double, size);
+
+    edit()->setPlainText("alpha beta");
+    select(6, 10);
+    setSize(typed);
+    // Point size per character, "-" where none is set.
+    QStringList sizes;
+    QStringList expected;
+    for (int pos = 0; pos < 10; ++pos) {
+        const QTextCharFormat f = formatAt(doc(), pos);
+        sizes << (f.hasProperty(QTextFormat::FontPointSize) ? QString::number(f.fontPointSize())
+                                                            : QStringLiteral("-"));
+        expected << (size > 0 && pos >= 6 ? QString::number(size) : QStringLiteral("-"));
+    }
+    QEXPECT_FAIL("infinity", "TextSize only refuses sizes <= 0, not infinite ones", Continue);
+    QCOMPARE(sizes, expected);
+    QCOMPARE(edit()->textCursor().anchor(), 6);
+    QCOMPARE(edit()->textCursor().position(), 10);
+}
+
+void TstReport::alignment_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("left") << "actionAlignLeft" << int(Qt::AlignLeft | Qt::AlignAbsolute);
+    QTest::newRow("center") << "actionAlignCenter" << int(Qt::AlignHCenter | Qt::AlignAbsolute);
+    QTest::newRow("right") << "actionAlignRight" << int(Qt::AlignRight | Qt::AlignAbsolute);
+}
+
+void TstReport::alignment()
+{
+    QFETCH(QString, action);
+    QFETCH(int, expected);
+
+    edit()->setPlainText("first\nsecond line");
+    // Start from an alignment none of the actions sets, with some bold text.
+    QTextCursor c(doc());
+    c.setPosition(8);
+    QTextBlockFormat justify;
+    justify.setAlignment(Qt::AlignJustify);
+    c.mergeBlockFormat(justify);
+    c.setPosition(6);
+    c.setPosition(12, QTextCursor::KeepAnchor);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    c.mergeCharFormat(bold);
+
+    QVector<QTextCharFormat> before;
+    for (int pos = 0; pos < doc()->characterCount() - 1; ++pos)
+        before << formatAt(doc(), pos);
+    const Qt::Alignment firstBefore = doc()->firstBlock().blockFormat().alignment();
+
+    select(9, 9);
+    trigger(action.toLatin1());
+
+    QCOMPARE(int(doc()->lastBlock().blockFormat().alignment()), expected);
+    QCOMPARE(doc()->firstBlock().blockFormat().alignment(), firstBefore);
+    for (int pos = 0; pos < before.size(); ++pos)
+        QVERIFY2(formatAt(doc(), pos) == before.at(pos), qPrintable(QString::number(pos)));
+    QCOMPARE(edit()->toPlainText(), QStringLiteral("first\nsecond line"));
+}
+
+// ---------------------------------------------------------------- templates
+
+void TstReport::saveTemplateCancelled()
+{
+    edit()->setPlainText("draft");
+    const QString statusBefore = status();
+    bool folderDuringDialog = false;
+    QString dialogDir;
+    QString proposed;
+    answerNextDialog<QFileDialog>([&](QFileDialog *d) {
+        folderDuringDialog = QFileInfo(path("templates")).isDir();
+        dialogDir = d->directory().absolutePath();
+        if (auto *name = d->findChild<QLineEdit *>("fileNameEdit"))
+            proposed = name->text();
+        d->reject();
+    });
+    press("saveTempl");
+
+    QVERIFY(folderDuringDialog);
+    QCOMPARE(dialogDir, path("templates"));
+    QCOMPARE(proposed, QStringLiteral("unnamed"));
+    QCOMPARE(entries("templates"), QStringList());
+    QCOMPARE(status(), statusBefore);
+}
+
+void TstReport::saveTemplateSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "rep"
+                               << "rep.html";
+    QTest::newRow("html kept") << "rep.html"
+                               << "rep.html";
+    QTest::newRow("htm is not html") << "rep.htm"
+                                     << "rep.htm.html";
+    QTest::newRow("upper case suffix") << "rep.HTML"
+                                       << "rep.HTML.html";
+    QTest::newRow("dotted name") << "v1.2"
+                                 << "v1.2.html";
+}
+
+void TstReport::saveTemplateSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    edit()->setPlainText("Suffix report");
+    const QString titleBefore = shownTitle();
+    // A bare name lands in the folder the dialog shows.
+    answerNextDialog<QFileDialog>([typed](QFileDialog *d) { typeFileName(d, typed); });
+    press("saveTempl");
+
+    QCOMPARE(entries("templates"), QStringList({written}));
+    QVERIFY(fileBytes(path("templates/" + written)).contains("Suffix report"));
+    QCOMPARE(status(), QStringLiteral("template saved"));
+    QCOMPARE(shownTitle(), titleBefore);
+    QVERIFY(!doc()->isModified());
+}
+
+void TstReport::saveTemplateMissingFolder()
+{
+    QTest::keyClicks(edit(), "Lost report");
+    const QString target = path("templates/missing/rep.html");
+    answerNextDialog<QFileDialog>([target](QFileDialog *d) { typeFileName(d, target); });
+    press("saveTempl");
+
+    QCOMPARE(status(), QStringLiteral("template not saved"));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo::exists(path("templates/missing")));
+    // Still unsaved, so quitting would still ask.
+    QVERIFY(doc()->isModified());
+}
+
+void TstReport::templateRoundTrip()
+{
+    loadRecording("trip.csv");
+    edit()->setPlainText("Heading\nred words\nright side\n");
+    select(0, 7);
+    trigger("actionTextBold");
+    setSize("16");
+    trigger("actionAlignCenter");
+    select(8, 11);
+    answerNextDialog<QColorDialog>([](QColorDialog *d) {
+        d->setCurrentColor(Qt::red);
+        d->accept();
+    });
+    trigger("actionTextColor");
+    select(20, 20);
+    trigger("actionAlignRight");
+
+    const QString picture = write("elsewhere/pic.png", pngBytes(Qt::blue));
+    select(29, 29);
+    {
+        CoutCapture quiet;
+        answerNextDialog<QFileDialog>([picture](QFileDialog *d) { typeFileName(d, picture); });
+        trigger("actionImportImage");
+    }
+    insertDiagram(500, 350);
+    QCOMPARE(objectPositions(doc()), QVector<int>({29, 30}));
+    const QSize diagramSize = pictureAt(doc(), 30).boundingRect().size();
+    QVERIFY(!diagramSize.isEmpty());
+
+    const QString titleBefore = shownTitle();
+    answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "round"); });
+    press("saveTempl");
+    QCOMPARE(status(), QStringLiteral("template saved"));
+    QCOMPARE(shownTitle(), titleBefore);
+
+    edit()->clear();
+    QVERIFY(edit()->toPlainText().isEmpty());
+
+    const QString file = path("templates/round.html");
+    CoutCapture capture;
+    answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
+    press("loadTempl");
+
+    QCOMPARE(capture.lines(), QStringList({"Open file"}));
+    QCOMPARE(MainWindowTestAccess::fileName(*window), file);
+    QCOMPARE(shownTitle(), "round.html - " + QCoreApplication::applicationName());
+    QVERIFY(!doc()->isModified());
+
+    const QString text = edit()->toPlainText();
+    QCOMPARE(text.left(29), QStringLiteral("Heading\nred words\nright side\n"));
+    QCOMPARE(objectPositions(doc()), QVector<int>({29, 30}));
+
+    const QTextCharFormat heading = formatAt(doc(), 3);
+    QCOMPARE(heading.fontWeight(), int(QFont::Bold));
+    QCOMPARE(heading.fontPointSize(), 16.0);
+    QVERIFY(formatAt(doc(), 8).fontWeight() != int(QFont::Bold));
+    QCOMPARE(formatAt(doc(), 9).foreground().color(), QColor(Qt::red));
+    QVERIFY(!formatAt(doc(), 13).hasProperty(QTextFormat::ForegroundBrush));
+
+    const Qt::Alignment horizontal =
+        Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify;
+    QCOMPARE(doc()->findBlock(3).blockFormat().alignment() & horizontal, Qt::AlignHCenter);
+    QCOMPARE(doc()->findBlock(20).blockFormat().alignment() & horizontal, Qt::AlignRight);
+
+    const QTextCharFormat image = formatAt(doc(), 29);
+    QVERIFY(image.isImageFormat());
+    QCOMPARE(image.toImageFormat().name(), QStringLiteral("templates/pic.png"));
+
+    const QTextCharFormat diagram = formatAt(doc(), 30);
+    QCOMPARE(diagram.objectType(), plotObjectType);
+    const QPicture restored = qvariant_cast<QPicture>(diagram.property(1));
+    QVERIFY(!restored.isNull());
+    QCOMPARE(restored.boundingRect().size(), diagramSize);
+}
+
+void TstReport::loadTemplateText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected");
+
+    // The '<' on the first line is no tag, so the whole file is plain text.
+    QTest::newRow("plain text keeps markup literally")
+        << "notes.txt" << QByteArray("Total < 5 & more\n<b>kept</b>")
+        << "Total < 5 & more\n<b>kept</b>";
+    QTest::newRow("utf-8 html without charset") << "gruss.html"
+                                                << QByteArray("<html><body><p>Gr\xc3\xbc\xc3\x9f"
+                                                              "e</p></body></html>")
+                                                << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                                     "e");
+    QTest::newRow("utf-8 plain text") << "gruss.txt"
+                                      << QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                                    "e\nzwei")
+                                      << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                           "e\nzwei");
+    QTest::newRow("latin-1 plain text") << "alt.txt"
+                                        << QByteArray("Gr\xfc\xdf"
+                                                      "e")
+                                        << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                             "e");
+    QTest::newRow("latin-1 html without charset") << "alt.html"
+                                                  << QByteArray("<p>Gr\xfc\xdf"
+                                                                "e</p>")
+                                                  << QString::fromUtf8("Gr\xc3\xbc\xc3\x9f"
+                                                                       "e");
+}
+
+void TstReport::loadTemplateText()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    const QString file = write("templates/" + name, content);
+    CoutCapture capture;
+    answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
+    press("loadTempl");
+
+    QCOMPARE(capture.lines(), QStringList({"Open file"}));
+    QEXPECT_FAIL(
+        "latin-1 plain text",
+        "TemplateFile::load decodes plain text with the locale codec, not the detected one",
+        Continue);
+    QCOMPARE(edit()->toPlainText(), expected);
+    for (int pos = 0; pos < expected.size(); ++pos)
+        QVERIFY(formatAt(doc(), pos).fontWeight() != int(QFont::Bold));
+    QCOMPARE(shownTitle(), name + " - " + QCoreApplication::applicationName());
+    QCOMPARE(MainWindowTestAccess::fileName(*window), file);
+}
+
+// ---------------------------------------------------------------- pictures
+
+void TstReport::importPicture_data()
+{
+    QTest::addColumn<QString>("source"); // below the working folder
+    QTest::addColumn<QString>("clash");  // "", "same" or "other" picture already in templates
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<bool>("copied");
+    QTest::addColumn<QStringList>("templates"); // files in templates afterwards
+
+    QTest::newRow("inside templates is referenced")
+        << "templates/in.png"
+        << ""
+        << "templates/in.png" << false << QStringList({"in.png"});
+    QTest::newRow("subfolder of templates is referenced")
+        << "templates/sub/in.png"
+        << ""
+        << "templates/sub/in.png" << false << QStringList();
+    QTest::newRow("outside is copied") << "elsewhere/pic.png"
+                                       << ""
+                                       << "templates/pic.png" << true << QStringList({"pic.png"});
+    QTest::newRow("same picture again is reused")
+        << "elsewhere/pic.png"
+        << "same"
+        << "templates/pic.png" << true << QStringList({"pic.png"});
+    QTest::newRow("name clash gets a number")
+        << "elsewhere/pic.png"
+        << "other"
+        << "templates/pic-2.png" << true << QStringList({"pic-2.png", "pic.png"});
+    QTest::newRow("hostile name stays a name")
+        << "elsewhere/a'><b>x.png"
+        << ""
+        << "templates/a'><b>x.png" << true << QStringList({"a'><b>x.png"});
+}
+
+void TstReport::importPicture()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, clash);
+    QFETCH(QString, reference);
+    QFETCH(bool, copied);
+    QFETCH(QStringList, templates);
+
+    const QByteArray picture = pngBytes(Qt::green);
+    const QByteArray other = pngBytes(Qt::yellow);
+    const QString file = write(source, picture);
+    const QString clashing = "templates/" + QFileInfo(source).fileName();
+    if (!clash.isEmpty())
+        write(clashing, clash == "same" ? picture : other);
+
+    edit()->setPlainText("ab");
+    select(1, 1);
+    CoutCapture capture;
+    answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
+    trigger("actionImportImage");
+
+    const QStringList lines = capture.lines();
+    QCOMPARE(lines.value(0), QStringLiteral("import image"));
+    QCOMPARE(lines.value(1), file);
+    QEXPECT_FAIL(
+        "subfolder of templates is referenced",
+        "on_actionImportImage_triggered reports a copy for any folder but templates itself",
+        Continue);
+    QCOMPARE(lines.contains("copy file"), copied);
+
+    QCOMPARE(edit()->toPlainText(), QString("a") + objectChar + "b");
+    const QTextCharFormat image = formatAt(doc(), 1);
+    QVERIFY(image.isImageFormat());
+    QCOMPARE(image.toImageFormat().name(), reference);
+    for (int pos = 0; pos < 3; ++pos)
+        QVERIFY(formatAt(doc(), pos).fontWeight() != int(QFont::Bold));
+
+    QCOMPARE(entries("templates"), templates);
+    QCOMPARE(fileBytes(path(reference)), picture);
+    QCOMPARE(fileBytes(file), picture);
+    if (clash == "other")
+        QCOMPARE(fileBytes(path(clashing)), other);
+}
+
+// ---------------------------------------------------------------- unsaved report
+
+void TstReport::quitWithChanges_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("saveAs"); // typed into the save dialog; empty: cancel it
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("cancel keeps the window") << int(QMessageBox::Cancel) << "" << false << false;
+    QTest::newRow("discard closes") << int(QMessageBox::Discard) << "" << false << true;
+    QTest::newRow("save then close") << int(QMessageBox::Save) << "kept" << true << true;
+    QTest::newRow("save cancelled keeps the window")
+        << int(QMessageBox::Save) << "" << false << false;
+    QTest::newRow("failed save keeps the window")
+        << int(QMessageBox::Save) << "missing/kept" << false << false;
+}
+
+void TstReport::quitWithChanges()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, saved);
+    QFETCH(bool, closes);
+
+    QTest::keyClicks(edit(), "draft");
+    QVERIFY(doc()->isModified());
+    const QString statusBefore = status();
+    QString question;
+    bool fileDialog = false;
+    answerNextDialog<QMessageBox>([&, answer, saveAs](QMessageBox *box) {
+        question = box->windowTitle();
+        if (answer == QMessageBox::Save)
+            answerNextDialog<QFileDialog>([&fileDialog, saveAs](QFileDialog *d) {
+                fileDialog = true;
+                if (saveAs.isEmpty())
+                    d->reject();
+                else
+                    typeFileName(d, saveAs);
+            });
+        clickButton(box, answer);
+    });
+    press("quitButton");
+
+    QCOMPARE(question, QStringLiteral("Unsaved report"));
+    QCOMPARE(fileDialog, answer == QMessageBox::Save);
+    QCOMPARE(window->isVisible(), !closes);
+    QCOMPARE(edit()->toPlainText(), QStringLiteral("draft"));
+    if (saved) {
+        QCOMPARE(entries("templates"), QStringList({saveAs + ".html"}));
+        QVERIFY(fileBytes(path("templates/" + saveAs + ".html")).contains("draft"));
+        QCOMPARE(status(), QStringLiteral("template saved"));
+    } else {
+        QCOMPARE(entries("templates"), QStringList());
+        QCOMPARE(status(), saveAs.isEmpty() ? statusBefore : QStringLiteral("template not saved"));
+    }
+}
+
+void TstReport::quitWithoutQuestion_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("untouched") << "";
+    QTest::newRow("after template save") << "save";
+    QTest::newRow("after template load") << "load";
+}
+
+void TstReport::quitWithoutQuestion()
+{
+    QFETCH(QString, before);
+
+    if (before == "save") {
+        QTest::keyClicks(edit(), "draft");
+        answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "saved"); });
+        press("saveTempl");
+        QCOMPARE(status(), QStringLiteral("template saved"));
+    } else if (before == "load") {
+        // Turning the stored diagram back into an object is part of loading.
+        QPicture diagram;
+        QPainter painter(&diagram);
+        painter.drawRect(0, 0, 40, 30);
+        painter.end();
+        QVERIFY(QDir().mkpath(path("templates")));
+        QVERIFY(diagram.save(path("templates/t-diagram-1.pic")));
+        const QString file =
+            write("templates/t.html", "<html><body><p><b>loaded</b><img src=\"templates/"
+                                      "t-diagram-1.pic\" width=\"41\" height=\"31\" /></p>"
+                                      "</body></html>");
+        CoutCapture quiet;
+        answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
+        press("loadTempl");
+        QCOMPARE(edit()->toPlainText(), QString("loaded") + objectChar);
+        QCOMPARE(formatAt(doc(), 6).objectType(), plotObjectType);
+    }
+
+    // An unexpected question is cancelled, which keeps the window open.
+    DialogSpy spy({"QMessageBox"});
+    press("quitButton");
+    QCOMPARE(spy.shown, QStringList());
+    QVERIFY(!window->isVisible());
+}
+
+void TstReport::loadTemplateAsksFirst_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::newRow("cancel opens nothing")
+        << int(QMessageBox::Cancel) << QStringList({"QMessageBox"});
+    QTest::newRow("discard goes on to the file dialog")
+        << int(QMessageBox::Discard) << QStringList({"QMessageBox", "QFileDialog"});
+}
+
+void TstReport::loadTemplateAsksFirst()
+{
+    QFETCH(int, answer);
+    QFETCH(QStringList, dialogs);
+
+    write("templates/other.html", "<html><body><p>other</p></body></html>");
+    QTest::keyClicks(edit(), "draft");
+    trigger("actionTextBold");
+    const QString html = edit()->toHtml();
+
+    DialogSpy spy({"QFileDialog"});
+    answerNextDialog<QMessageBox>([answer](QMessageBox *box) { clickButton(box, answer); });
+    press("loadTempl");
+
+    QCOMPARE(spy.shown, dialogs);
+    QCOMPARE(edit()->toHtml(), html);
+    QCOMPARE(MainWindowTestAccess::fileName(*window), QString());
+}
+
+// ---------------------------------------------------------------- PDF
+
+void TstReport::pdfProposesProjectName()
+{
+    loadRecording("run42.csv");
+    edit()->setPlainText("Run report");
+    QString dialogDir;
+    QString proposed;
+    answerNextDialog<QFileDialog>([&](QFileDialog *d) {
+        dialogDir = d->directory().absolutePath();
+        if (auto *name = d->findChild<QLineEdit *>("fileNameEdit"))
+            proposed = name->text();
+        static_cast<QDialog *>(d)->accept();
+    });
+    press("savePDF");
+
+    QCOMPARE(dialogDir, path("pdf"));
+    QCOMPARE(proposed, QStringLiteral("run42"));
+    QCOMPARE(entries("pdf"), QStringList({"run42.pdf"}));
+    QVERIFY(fileBytes(path("pdf/run42.pdf")).startsWith("%PDF-"));
+}
+
+void TstReport::pdfFolderCreatedWhenCancelled()
+{
+    bool folderDuringDialog = false;
+    answerNextDialog<QFileDialog>([&](QFileDialog *d) {
+        folderDuringDialog = QFileInfo(path("pdf")).isDir();
+        d->reject();
+    });
+    press("savePDF");
+    QVERIFY(folderDuringDialog);
+    QVERIFY(QFileInfo(path("pdf")).isDir());
+    QCOMPARE(entries("pdf"), QStringList());
+}
+
+void TstReport::pdfSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix") << "r"
+                               << "r.pdf";
+    QTest::newRow("pdf kept") << "r.pdf"
+                              << "r.pdf";
+    QTest::newRow("upper case suffix") << "r.PDF"
+                                       << "r.PDF.pdf";
+    QTest::newRow("other suffix") << "my.report"
+                                  << "my.report.pdf";
+}
+
+void TstReport::pdfSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    edit()->setPlainText("Suffix");
+    answerNextDialog<QFileDialog>([typed](QFileDialog *d) { typeFileName(d, typed); });
+    press("savePDF");
+    // Nothing else, not even a left-over partial file.
+    QCOMPARE(entries("pdf"), QStringList({written}));
+    QVERIFY(fileBytes(path("pdf/" + written)).startsWith("%PDF-"));
+}
+
+void TstReport::pdfUnwritable()
+{
+    edit()->setPlainText("Nowhere");
+    const QString target = path("pdf/missing/r.pdf");
+    answerNextDialog<QFileDialog>([target](QFileDialog *d) { typeFileName(d, target); });
+    QString title;
+    QString message;
+    answerNextDialog<QMessageBox>([&](QMessageBox *box) {
+        title = box->windowTitle();
+        message = box->text();
+        box->accept();
+    });
+    press("savePDF");
+
+    QCOMPARE(title, QStringLiteral("error"));
+    QVERIFY2(message.contains(target), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo::exists(path("pdf/missing")));
+    QCOMPARE(entries("pdf"), QStringList());
+}
+
+void TstReport::pdfContent()
+{
+    if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
+        QStandardPaths::findExecutable("pdftotext").isEmpty())
+        QSKIP("pdfinfo and pdftotext (poppler-utils) are needed to read the PDF back");
+
+    loadRecording("content.csv");
+    edit()->setPlainText("Quarterly pressure report\n");
+    select(26, 26);
+    insertDiagram(600, 300);
+    answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "content"); });
+    press("savePDF");
+    const QString pdf = path("pdf/content.pdf");
+    QVERIFY(fileBytes(pdf).startsWith("%PDF-"));
+
+    QProcess info;
+    info.start("pdfinfo", {pdf});
+    QVERIFY(info.waitForFinished(-1));
+    QCOMPARE(info.exitCode(), 0);
+    const QString infoText = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(infoText.contains(
+                 QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")),
+             qPrintable(infoText));
+    QVERIFY2(infoText.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(infoText));
+
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    QVERIFY(text.waitForFinished(-1));
+    QCOMPARE(text.exitCode(), 0);
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(body.contains("Quarterly pressure report"), qPrintable(body));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstReport test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_report.moc"
