@@ -361,7 +361,8 @@ void MainWindow::on_actionTextColor_triggered()
 void MainWindow::TextSize(const QString &p)
 {
     const float pointSize = p.toFloat();
-    if (pointSize > 0) {
+    // "inf" converts too, and an infinite font size breaks the layout.
+    if (pointSize > 0 && qIsFinite(pointSize)) {
         QTextCharFormat fmt;
         fmt.setFontPointSize(double(pointSize));
         mergeFormatOnWordOrSelection(fmt);
@@ -457,15 +458,19 @@ void MainWindow::on_actionImportImage_triggered()
     std::cout << info.fileName().toStdString() << std::endl
               << info.absolutePath().toStdString() << std::endl
               << basepath.toStdString() << std::endl;
-    if (basepath + "/templates" != info.absolutePath())
-        std::cout << "copy file" << std::endl;
 
     QString error;
     const QString reference = PictureImport::import(fileName, basepath, &error);
     if (reference.isEmpty()) {
+        std::cout << "copy file" << std::endl;
         showError(tr("The picture %1 could not be imported.\n%2").arg(info.fileName(), error));
         return;
     }
+    // Pictures already inside templates are referenced where they are.
+    const QFileInfo referenced(QDir(basepath).filePath(reference));
+    if (referenced.canonicalFilePath() != info.canonicalFilePath())
+        std::cout << "copy file" << std::endl
+                  << referenced.absoluteFilePath().toStdString() << std::endl;
     PictureImport::insertPicture(ui->textEdit->textCursor(), reference);
 }
 

@@ -219,7 +219,14 @@ bool TemplateFile::load(QTextEdit *edit, const QString &fileName, const QString 
         edit->setHtml(text);
         restoreDiagrams(edit->document(), basePath);
     } else {
-        edit->setPlainText(QString::fromLocal8Bit(data));
+        // Plain text is in the locale's encoding; bytes that are not valid in it
+        // (Latin-1 text on a UTF-8 system) would come in as replacement characters.
+        QTextCodec::ConverterState state;
+        QString plain =
+            QTextCodec::codecForLocale()->toUnicode(data.constData(), data.size(), &state);
+        if (state.invalidChars > 0)
+            plain = QTextCodec::codecForName("Windows-1252")->toUnicode(data);
+        edit->setPlainText(plain);
     }
     return true;
 }

@@ -557,7 +557,6 @@ void TstReport::sizeBox()
                                                             : QStringLiteral("-"));
         expected << (size > 0 && pos >= 6 ? QString::number(size) : QStringLiteral("-"));
     }
-    QEXPECT_FAIL("infinity", "TextSize only refuses sizes <= 0, not infinite ones", Continue);
     QCOMPARE(sizes, expected);
     QCOMPARE(edit()->textCursor().anchor(), 6);
     QCOMPARE(edit()->textCursor().position(), 10);
@@ -797,10 +796,6 @@ void TstReport::loadTemplateText()
     press("loadTempl");
 
     QCOMPARE(capture.lines(), QStringList({"Open file"}));
-    QEXPECT_FAIL(
-        "latin-1 plain text",
-        "TemplateFile::load decodes plain text with the locale codec, not the detected one",
-        Continue);
     QCOMPARE(edit()->toPlainText(), expected);
     for (int pos = 0; pos < expected.size(); ++pos)
         QVERIFY(formatAt(doc(), pos).fontWeight() != int(QFont::Bold));
@@ -867,10 +862,6 @@ void TstReport::importPicture()
     const QStringList lines = capture.lines();
     QCOMPARE(lines.value(0), QStringLiteral("import image"));
     QCOMPARE(lines.value(1), file);
-    QEXPECT_FAIL(
-        "subfolder of templates is referenced",
-        "on_actionImportImage_triggered reports a copy for any folder but templates itself",
-        Continue);
     QCOMPARE(lines.contains("copy file"), copied);
 
     QCOMPARE(edit()->toPlainText(), QString("a") + objectChar + "b");
