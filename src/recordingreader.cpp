@@ -241,9 +241,22 @@ int parseSamples(const char *p, const char *stop, const char *end, int first, in
     return i;
 }
 
-// Large recordings are parsed in two halves at once. The second half's first sample index is
-// the number of lines before it, which its thread counts first: far quicker than parsing them.
-void parseAllSamples(const char *begin, const char *end, int count, SampleSink *sink)
+qint64 countLines(const char *p, const char *end)
+{
+    qint64 lines = 0;
+    while (const void *lf = std::memchr(p, '\n', size_t(end - p))) {
+        ++lines;
+        p = static_cast<const char *>(lf) + 1;
+    }
+    return lines;
+}
+
+// Sizes the reserved channels to count points and fills them from the sample lines in
+// [begin, end). Large recordings are done in two halves at once, and so is the sizing, as the
+// first touch of hundreds of megabytes costs as much as parsing. The second half's first sample
+// index is the number of lines before it, counted meanwhile: far quicker than parsing them.
+void readSamples(const char *begin, const char *end, int count, QVector<QCPGraphData> *channels,
+                 SampleSink *sink)
 {
     const qint64 size = end - begin;
     const char *mid = nullptr;
@@ -253,27 +266,52 @@ void parseAllSamples(const char *begin, const char *end, int count, SampleSink *
         if (const void *lf = std::memchr(guess, '\n', size_t(end - guess)))
             mid = static_cast<const char *>(lf) + 1;
     }
-    if (!mid || mid == end) {
+    auto setPoints = [&] {
+        for (int k = 0; k < 4; ++k)
+            sink->points[k] = channels[k].data();
+    };
+    auto sequentially = [&] {
+        for (int k = 0; k < 4; ++k)
+            channels[k].resize(count);
+        setPoints();
         parseSamples(begin, end, end, 0, count, sink);
+    };
+    if (!mid || mid == end) {
+        sequentially();
         return;
     }
 
-    SampleSink secondSink = *sink;
-    std::thread second;
+    // The capacity is reserved already, so resizing allocates nothing and cannot throw.
+    qint64 first = 0;
+    std::thread helper;
     try {
-        second = std::thread([=, &secondSink] {
-            qint64 first = 0;
-            for (const char *p = begin; p != mid; ++first)
-                p = static_cast<const char *>(std::memchr(p, '\n', size_t(mid - p))) + 1;
-            if (first < count)
-                parseSamples(mid, end, end, int(first), count, &secondSink);
+        helper = std::thread([&] {
+            channels[2].resize(count);
+            channels[3].resize(count);
+            first = countLines(begin, mid);
         });
     } catch (const std::system_error &) {
-        parseSamples(begin, end, end, 0, count, sink);
+        sequentially();
         return;
     }
+    channels[0].resize(count);
+    channels[1].resize(count);
+    helper.join();
+    setPoints();
+
+    SampleSink secondSink = *sink;
+    if (first < count) {
+        try {
+            helper =
+                std::thread([&] { parseSamples(mid, end, end, int(first), count, &secondSink); });
+        } catch (const std::system_error &) {
+            parseSamples(begin, end, end, 0, count, sink);
+            return;
+        }
+    }
     parseSamples(begin, mid, end, 0, count, sink);
-    second.join();
+    if (helper.joinable())
+        helper.join();
     for (int k = 0; k < 4; ++k) {
         if (secondSink.ymax[k] > sink->ymax[k])
             sink->ymax[k] = secondSink.ymax[k];
@@ -338,13 +376,10 @@ bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorStri
     }
 
     const int n = int(sampleCount);
-    QCPGraphData *points[4];
     try {
-        for (int k = 0; k < 4; ++k) {
-            rec.samples[k].reserve(n);
-            adviseHugePages(rec.samples[k].constData(), qint64(n) * qint64(sizeof(QCPGraphData)));
-            rec.samples[k].resize(n);
-            points[k] = rec.samples[k].data();
+        for (QVector<QCPGraphData> &channel : rec.samples) {
+            channel.reserve(n);
+            adviseHugePages(channel.constData(), qint64(n) * qint64(sizeof(QCPGraphData)));
         }
     } catch (const std::bad_alloc &) {
         setError(errorString,
@@ -356,11 +391,10 @@ bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorStri
 
     SampleSink sink;
     for (int k = 0; k < 4; ++k) {
-        sink.points[k] = points[k];
         sink.fullScale[k] = rec.e[k];
         sink.ymax[k] = 0.0;
     }
-    parseAllSamples(samplesBegin, end, n, &sink);
+    readSamples(samplesBegin, end, n, rec.samples, &sink);
     std::copy(sink.ymax, sink.ymax + 4, rec.ymax);
 
     *out = std::move(rec);
