@@ -150,8 +150,8 @@ bool startsWith(const char *data, qint64 size, const char *prefix, int prefixSiz
     return size >= prefixSize && std::memcmp(data, prefix, size_t(prefixSize)) == 0;
 }
 
-// The sample buffers run to hundreds of megabytes and are touched page by page as they are
-// filled; huge pages make that hundreds of page faults instead of hundreds of thousands.
+// The sample buffers run to hundreds of megabytes, first touched page by page when they are
+// sized; huge pages make that hundreds of page faults instead of hundreds of thousands.
 void adviseHugePages(const void *data, qint64 bytes)
 {
 #ifdef Q_OS_LINUX
@@ -203,9 +203,9 @@ struct SampleSink
 
 // Parses the sample lines starting at p as samples first, first + 1, ... up to last (excluded),
 // but no further than stop, where someone else's lines begin. When stop is the end of the data,
-// samples without a line are stored too. Returns the index of the next sample not stored.
-int parseSamples(const char *p, const char *stop, const char *end, int first, int last,
-                 SampleSink *sink)
+// samples without a line are stored too.
+void parseSamples(const char *p, const char *stop, const char *end, int first, int last,
+                  SampleSink *sink)
 {
     double ymax[4];
     std::copy(sink->ymax, sink->ymax + 4, ymax);
@@ -238,7 +238,6 @@ int parseSamples(const char *p, const char *stop, const char *end, int first, in
         }
     }
     std::copy(ymax, ymax + 4, sink->ymax);
-    return i;
 }
 
 qint64 countLines(const char *p, const char *end)
@@ -428,7 +427,8 @@ bool RecordingReader::readFile(const QString &path, Recording *out, QString *err
         setError(errorString, QStringLiteral("Not enough memory to read the file."));
         return false;
     }
-    if (file.error() != QFileDevice::NoError) {
+    // An empty result for a file that has a size means readAll gave up (beyond 2 GB).
+    if (file.error() != QFileDevice::NoError || (size > 0 && data.isEmpty())) {
         setError(errorString,
                  QStringLiteral("The file could not be read: %1").arg(file.errorString()));
         return false;
@@ -460,9 +460,15 @@ bool RecordingReader::parse(const char *data, qint64 size, Recording *out, QStri
                          .arg(std::numeric_limits<int>::max()));
             return false;
         }
+        QTextCodec *codec = QTextCodec::codecForName(bom.codec);
+        if (!codec) {
+            setError(errorString,
+                     QStringLiteral("The file is in %1, which this system cannot read.")
+                         .arg(QLatin1String(bom.codec)));
+            return false;
+        }
         QByteArray utf8;
         try {
-            QTextCodec *codec = QTextCodec::codecForName(bom.codec);
             utf8 = codec->toUnicode(data + bom.size, int(payload)).toUtf8();
         } catch (const std::bad_alloc &) {
             setError(errorString, QStringLiteral("Not enough memory to convert the %1 text.")
