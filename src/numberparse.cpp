@@ -7,6 +7,7 @@ namespace NumberParse {
 
 namespace {
 
+// Qt converts the text between the white space around it.
 void trim(const char *&begin, const char *&end)
 {
     while (begin != end && isSpace(*begin))
