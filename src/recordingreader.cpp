@@ -6,6 +6,7 @@
 #include <QTextCodec>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -280,21 +281,25 @@ void readSamples(const char *begin, const char *end, int count, QVector<QCPGraph
         return;
     }
 
-    // The capacity is reserved already, so resizing allocates nothing and cannot throw.
+    // The capacity is reserved already, so resizing allocates nothing and cannot throw. The
+    // helper counts first and then sizes whatever channels are left.
+    std::atomic<int> nextChannel{0};
+    auto sizeChannels = [&] {
+        for (int k; (k = nextChannel.fetch_add(1)) < 4;)
+            channels[k].resize(count);
+    };
     qint64 first = 0;
     std::thread helper;
     try {
         helper = std::thread([&] {
-            channels[2].resize(count);
-            channels[3].resize(count);
             first = countLines(begin, mid);
+            sizeChannels();
         });
     } catch (const std::system_error &) {
         sequentially();
         return;
     }
-    channels[0].resize(count);
-    channels[1].resize(count);
+    sizeChannels();
     helper.join();
     setPoints();
 
