@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 // Every conversion is checked against Qt itself, which is what the byte-level functions must
 // reproduce.

@@ -1,6 +1,5 @@
 #include "recordingreader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
