@@ -6,12 +6,9 @@
 #include <QTextCodec>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -22,14 +19,6 @@
 namespace {
 
 constexpr int HeaderLines = 15;
-
-// Sample data from this size on is parsed by two threads. The fuzzer lowers it to reach that
-// code with its small inputs.
-#ifdef TRACEBOOK_READER_PARALLEL_MIN_BYTES
-constexpr qint64 ParallelMinBytes = TRACEBOOK_READER_PARALLEL_MIN_BYTES;
-#else
-constexpr qint64 ParallelMinBytes = 1 << 20;
-#endif
 
 struct Field
 {
@@ -241,85 +230,16 @@ void parseSamples(const char *p, const char *stop, const char *end, int first, i
     std::copy(ymax, ymax + 4, sink->ymax);
 }
 
-qint64 countLines(const char *p, const char *end)
-{
-    qint64 lines = 0;
-    while (const void *lf = std::memchr(p, '\n', size_t(end - p))) {
-        ++lines;
-        p = static_cast<const char *>(lf) + 1;
-    }
-    return lines;
-}
-
 // Sizes the reserved channels to count points and fills them from the sample lines in
-// [begin, end). Large recordings are done in two halves at once, and so is the sizing, as the
-// first touch of hundreds of megabytes costs as much as parsing. The second half's first sample
-// index is the number of lines before it, counted meanwhile: far quicker than parsing them.
+// [begin, end). The capacity is reserved already, so resizing allocates nothing and cannot throw.
 void readSamples(const char *begin, const char *end, int count, QVector<QCPGraphData> *channels,
                  SampleSink *sink)
 {
-    const qint64 size = end - begin;
-    const char *mid = nullptr;
-    if (size >= ParallelMinBytes && std::thread::hardware_concurrency() > 1) {
-        // A little past the middle, as the second thread has the counting to do as well.
-        const char *guess = begin + size / 2 + size / 32;
-        if (const void *lf = std::memchr(guess, '\n', size_t(end - guess)))
-            mid = static_cast<const char *>(lf) + 1;
-    }
-    auto setPoints = [&] {
-        for (int k = 0; k < 4; ++k)
-            sink->points[k] = channels[k].data();
-    };
-    auto sequentially = [&] {
-        for (int k = 0; k < 4; ++k)
-            channels[k].resize(count);
-        setPoints();
-        parseSamples(begin, end, end, 0, count, sink);
-    };
-    if (!mid || mid == end) {
-        sequentially();
-        return;
-    }
-
-    // The capacity is reserved already, so resizing allocates nothing and cannot throw. The
-    // helper counts first and then sizes whatever channels are left.
-    std::atomic<int> nextChannel{0};
-    auto sizeChannels = [&] {
-        for (int k; (k = nextChannel.fetch_add(1)) < 4;)
-            channels[k].resize(count);
-    };
-    qint64 first = 0;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            first = countLines(begin, mid);
-            sizeChannels();
-        });
-    } catch (const std::system_error &) {
-        sequentially();
-        return;
-    }
-    sizeChannels();
-    helper.join();
-    setPoints();
-
-    SampleSink secondSink = *sink;
-    if (first < count) {
-        try {
-            helper =
-                std::thread([&] { parseSamples(mid, end, end, int(first), count, &secondSink); });
-        } catch (const std::system_error &) {
-            parseSamples(begin, end, end, 0, count, sink);
-            return;
-        }
-    }
-    parseSamples(begin, mid, end, 0, count, sink);
-    if (helper.joinable())
-        helper.join();
     for (int k = 0; k < 4; ++k) {
-        if (secondSink.ymax[k] > sink->ymax[k])
-            sink->ymax[k] = secondSink.ymax[k];
+        channels[k].resize(count);
+        sink->points[k] = channels[k].data();
     }
+    parseSamples(begin, end, end, 0, count, sink);
 }
 
 bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorString, int maxSamples)

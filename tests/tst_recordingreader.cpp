@@ -486,7 +486,7 @@ void TestRecordingReader::randomFilesMatchQStringReading()
     }
 }
 
-// Files of some megabytes, which the reader splits between two threads.
+// Files of some megabytes, read the fast way and the slow way.
 void TestRecordingReader::largeFilesMatchQStringReading_data()
 {
     QTest::addColumn<int>("du");
