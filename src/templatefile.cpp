@@ -3,6 +3,7 @@
 #include "qcpdocumentobject.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -81,7 +82,16 @@ bool storeDiagrams(QTextDocument *copy, const QVector<int> &positions, const QSt
                                   .arg(QDir::toNativeSeparators(base.filePath(templatesFolder))));
         return false;
     }
-    const QString stem = QFileInfo(fileName).completeBaseName();
+    // Templates of one name in different folders must not share diagram files:
+    // only those in the templates folder itself go by their plain name.
+    const QFileInfo info(fileName);
+    QString stem = info.completeBaseName();
+    if (QFileInfo(info.absolutePath()).canonicalFilePath() !=
+        QFileInfo(base.filePath(templatesFolder)).canonicalFilePath()) {
+        const QByteArray where =
+            QCryptographicHash::hash(info.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1);
+        stem += QLatin1Char('-') + QString::fromLatin1(where.toHex().left(8));
+    }
     int number = 0;
     for (int position : positions) {
         QTextCursor cursor(copy);

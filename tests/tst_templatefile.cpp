@@ -129,6 +129,7 @@ private slots:
     void loadFailure();
     void loadDetectsEncoding_data();
     void loadDetectsEncoding();
+    void sameNameInTwoFoldersKeepsOwnDiagrams();
     void loadRestoresOnlyStoredDiagrams_data();
     void loadRestoresOnlyStoredDiagrams();
 
@@ -189,16 +190,19 @@ void TestTemplateFile::roundTrip()
     QString error;
     QVERIFY2(TemplateFile::save(&doc, QStringLiteral("report.html"), m_base, &error),
              qPrintable(error));
-    const QByteArray html = fileBytes(QStringLiteral("report.html"));
-    for (int i = 1; i <= diagrams.size(); ++i) {
-        const QString name = QStringLiteral("templates/report-diagram-%1.pic").arg(i);
-        QVERIFY2(html.contains("src=\"" + name.toUtf8() + "\""), html.constData());
-        QPicture stored;
-        QVERIFY(stored.load(name));
-        QCOMPARE(stored.boundingRect().size(), diagrams.at(i - 1));
+    const QString html = QString::fromUtf8(fileBytes(QStringLiteral("report.html")));
+    // Outside the templates folder the names carry a tag of the template's path.
+    const QRegularExpression stored(
+        QStringLiteral("src=\"(templates/report-[0-9a-f]{8}-diagram-(\\d+)\\.pic)\""));
+    int count = 0;
+    for (auto it = stored.globalMatch(html); it.hasNext(); ++count) {
+        const QRegularExpressionMatch m = it.next();
+        QCOMPARE(m.captured(2).toInt(), count + 1);
+        QPicture picture;
+        QVERIFY(picture.load(m.captured(1)));
+        QCOMPARE(picture.boundingRect().size(), diagrams.at(count));
     }
-    QVERIFY(
-        !QFile::exists(QStringLiteral("templates/report-diagram-%1.pic").arg(diagrams.size() + 1)));
+    QCOMPARE(count, diagrams.size());
 
     QTextEdit edit;
     edit.setPlainText(QStringLiteral("old content"));
@@ -283,16 +287,19 @@ void TestTemplateFile::diagramTemplateMatchesWriterWithImage()
     insertRichText(imageCursor);
     QTextImageFormat image;
     image.setName(QStringLiteral("templates/my.report-diagram-1.pic"));
+    QVERIFY(QDir().mkpath(QStringLiteral("templates")));
     image.setWidth(600);
     image.setHeight(300);
     imageCursor.insertImage(image);
     imageCursor.insertText(QStringLiteral(" after"), QTextCharFormat());
 
     QString error;
-    QVERIFY2(TemplateFile::save(&withDiagram, QStringLiteral("my.report.html"), m_base, &error),
+    QVERIFY2(TemplateFile::save(&withDiagram, QStringLiteral("templates/my.report.html"), m_base,
+                                &error),
              qPrintable(error));
     QVERIFY(QTextDocumentWriter(QStringLiteral("writer.html")).write(&withImage));
-    QCOMPARE(fileBytes(QStringLiteral("my.report.html")), fileBytes(QStringLiteral("writer.html")));
+    QCOMPARE(fileBytes(QStringLiteral("templates/my.report.html")),
+             fileBytes(QStringLiteral("writer.html")));
     // The document being edited keeps its diagram.
     QCOMPARE(objects(&withDiagram).first().format.objectType(), 7998);
 }
@@ -314,7 +321,7 @@ void TestTemplateFile::saveFailure_data()
     QTest::newRow("templates folder blocked by a file") << "templates"
                                                         << "report.html" << true;
     QTest::newRow("diagram file blocked by a folder") << "picture"
-                                                      << "report.html" << true;
+                                                      << "templates/report.html" << true;
 }
 
 void TestTemplateFile::saveFailure()
@@ -324,14 +331,14 @@ void TestTemplateFile::saveFailure()
     QFETCH(bool, withDiagram);
 
     const QByteArray good = "<html><body><p>good old template</p></body></html>";
+    if (fault == QLatin1String("picture"))
+        QVERIFY(QDir().mkpath(QStringLiteral("templates/report-diagram-1.pic")));
     if (fault == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(fileName));
     else if (fault != QLatin1String("none"))
         QVERIFY(writeBytes(fileName, good));
     if (fault == QLatin1String("templates"))
         QVERIFY(writeBytes(QStringLiteral("templates"), "not a folder"));
-    if (fault == QLatin1String("picture"))
-        QVERIFY(QDir().mkpath(QStringLiteral("templates/report-diagram-1.pic")));
     const QStringList before =
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
@@ -432,6 +439,34 @@ void TestTemplateFile::loadDetectsEncoding()
     QCOMPARE(edit.toPlainText(), expected);
     // Plain text keeps its runs of spaces, which HTML would have collapsed.
     QCOMPARE(edit.document()->blockCount(), expected.count(QLatin1Char('\n')) + 1);
+}
+
+void TestTemplateFile::sameNameInTwoFoldersKeepsOwnDiagrams()
+{
+    const QStringList paths = {QStringLiteral("templates/report.html"),
+                               QStringLiteral("archive/report.html"),
+                               QStringLiteral("other/report.html")};
+    const QVector<QSize> sizes = {{600, 300}, {400, 200}, {500, 460}};
+    QVERIFY(QDir().mkpath(QStringLiteral("templates")));
+    QVERIFY(QDir().mkpath(QStringLiteral("archive")));
+    QVERIFY(QDir().mkpath(QStringLiteral("other")));
+    QString error;
+    for (int i = 0; i < paths.size(); ++i) {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                          plotFormat(sizes.at(i).width(), sizes.at(i).height()));
+        QVERIFY2(TemplateFile::save(&doc, paths.at(i), m_base, &error), qPrintable(error));
+    }
+    // A later save of another report.html must not replace an earlier one's diagram.
+    for (int i = 0; i < paths.size(); ++i) {
+        QTextEdit edit;
+        QVERIFY2(TemplateFile::load(&edit, paths.at(i), m_base, &error), qPrintable(error));
+        const QVector<Piece> found = objects(edit.document());
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().format.objectType(), 7998);
+        QCOMPARE(pictureSize(found.first().format), sizes.at(i));
+    }
 }
 
 void TestTemplateFile::loadRestoresOnlyStoredDiagrams_data()
