@@ -1,6 +1,8 @@
 #include "pdfexport.h"
 #include "qcpdocumentobject.h"
 
+#include "testfiles.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
@@ -27,18 +29,6 @@ constexpr double a4WidthPt = 210 * pointsPerMm;
 constexpr double a4HeightPt = 297 * pointsPerMm;
 constexpr int diagramWidth = 600;
 constexpr int diagramHeight = 300;
-
-QByteArray fileBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // Runs a poppler tool; an empty result with *why set means it failed.
 QByteArray runTool(const QString &tool, const QStringList &arguments, QString *why)

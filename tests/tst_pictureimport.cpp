@@ -1,6 +1,8 @@
 #include "pictureimport.h"
 #include "templatefile.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QScopedPointer>
@@ -13,12 +15,6 @@
 #include "filesizelimit.h"
 
 namespace {
-
-QByteArray fileBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // "BIG" stands for content well past the file size limit used below.
 QByteArray contentFor(const QString &tag)

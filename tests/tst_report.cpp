@@ -4,6 +4,8 @@
 #include "mainwindowtestaccess.h"
 #include "qcpdocumentobject.h" // QPicture as a QVariant
 
+#include "testfiles.h"
+
 #include <QAction>
 #include <QBuffer>
 #include <QColorDialog>
@@ -45,12 +47,6 @@ QByteArray recordingBytes()
         b += QByteArray::number(i) + "," + QByteArray::number(i / 100.0) + ",20,-2," +
              QByteArray::number(i % 10) + "\n";
     return b;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray pngBytes(const QColor &color)

@@ -1,6 +1,8 @@
 #include "qcpdocumentobject.h"
 #include "templatefile.h"
 
+#include "testfiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QPicture>
@@ -18,18 +20,6 @@
 #include "filesizelimit.h"
 
 namespace {
-
-QByteArray fileBytes(const QString &fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QTextCharFormat plotFormat(int width, int height)
 {
