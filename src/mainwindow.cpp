@@ -234,7 +234,11 @@ void MainWindow::on_loadDiag_clicked()
     // Parse completely before touching any state, so a refused file loses nothing.
     Recording recording;
     QString error;
-    if (!RecordingReader::readFile(path, &recording, &error)) {
+    // Large recordings take a moment and the window cannot react meanwhile.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool read = RecordingReader::readFile(path, &recording, &error);
+    QApplication::restoreOverrideCursor();
+    if (!read) {
         QMessageBox box(QMessageBox::Information, QStringLiteral("error"),
                         tr("%1 was not loaded.\n%2").arg(QFileInfo(path).fileName(), error),
                         QMessageBox::Ok);
