@@ -182,25 +182,15 @@ inline const char *readSampleField(const char *p, const char *end, double *raw)
     return fieldEnd;
 }
 
-// Where parsed samples go: the four channels' points, their full scales and their maxima so
-// far.
-struct SampleSink
+// Fills samples 0 to count - 1 from the sample lines starting at p, scaled to percent of
+// fullScale, and raises ymax to each channel's largest value. Samples without a line read as 0.
+void parseSamples(const char *p, const char *end, int count, const double fullScale[4],
+                  QCPGraphData *const points[4], double ymax[4])
 {
-    QCPGraphData *points[4];
-    double fullScale[4];
-    double ymax[4];
-};
-
-// Parses the sample lines starting at p as samples first, first + 1, ... up to last (excluded),
-// but no further than stop, where someone else's lines begin. When stop is the end of the data,
-// samples without a line are stored too.
-void parseSamples(const char *p, const char *stop, const char *end, int first, int last,
-                  SampleSink *sink)
-{
-    double ymax[4];
-    std::copy(sink->ymax, sink->ymax + 4, ymax);
-    int i = first;
-    for (; i < last && (p != stop || stop == end); ++i) {
+    // Kept local: stores through points could alias ymax and spoil the loop.
+    double top[4];
+    std::copy(ymax, ymax + 4, top);
+    for (int i = 0; i < count; ++i) {
         // Missing fields and lines read as 0, like an empty field.
         double raw[4] = {};
         if (p != end) {
@@ -219,27 +209,15 @@ void parseSamples(const char *p, const char *stop, const char *end, int first, i
         const double key = i;
         for (int k = 0; k < 4; ++k) {
             // Scaled exactly so: first times 100, then divided by the full scale.
-            const double value = raw[k] * 100.0 / sink->fullScale[k];
+            const double value = raw[k] * 100.0 / fullScale[k];
             // Field by field: QCPGraphData's constructor is out of line.
-            sink->points[k][i].key = key;
-            sink->points[k][i].value = value;
-            if (value > ymax[k])
-                ymax[k] = value;
+            points[k][i].key = key;
+            points[k][i].value = value;
+            if (value > top[k])
+                top[k] = value;
         }
     }
-    std::copy(ymax, ymax + 4, sink->ymax);
-}
-
-// Sizes the reserved channels to count points and fills them from the sample lines in
-// [begin, end). The capacity is reserved already, so resizing allocates nothing and cannot throw.
-void readSamples(const char *begin, const char *end, int count, QVector<QCPGraphData> *channels,
-                 SampleSink *sink)
-{
-    for (int k = 0; k < 4; ++k) {
-        channels[k].resize(count);
-        sink->points[k] = channels[k].data();
-    }
-    parseSamples(begin, end, end, 0, count, sink);
+    std::copy(top, top + 4, ymax);
 }
 
 bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorString, int maxSamples)
@@ -313,13 +291,13 @@ bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorStri
         return false;
     }
 
-    SampleSink sink;
+    // Reserved above, so sizing allocates nothing and cannot throw.
+    QCPGraphData *points[4];
     for (int k = 0; k < 4; ++k) {
-        sink.fullScale[k] = rec.e[k];
-        sink.ymax[k] = 0.0;
+        rec.samples[k].resize(n);
+        points[k] = rec.samples[k].data();
     }
-    readSamples(samplesBegin, end, n, rec.samples, &sink);
-    std::copy(sink.ymax, sink.ymax + 4, rec.ymax);
+    parseSamples(samplesBegin, end, n, rec.e, points, rec.ymax);
 
     *out = std::move(rec);
     return true;

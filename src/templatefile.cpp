@@ -179,26 +179,19 @@ void restoreDiagrams(QTextDocument *doc, const QString &basePath)
 bool TemplateFile::save(const QTextDocument *doc, const QString &fileName, const QString &basePath,
                         QString *errorString)
 {
-    QString error;
     QByteArray html;
     const QVector<int> diagrams = objectPositions(doc, isDiagram);
     if (diagrams.isEmpty()) {
         // Same bytes as QTextDocumentWriter writes for an .html name.
         html = doc->toHtml(QByteArrayLiteral("UTF-8")).toUtf8();
     } else {
+        // A clone holds its characters at the same positions.
         QScopedPointer<QTextDocument> copy(doc->clone());
-        if (!storeDiagrams(copy.data(), objectPositions(copy.data(), isDiagram), fileName, basePath,
-                           &error)) {
-            setError(errorString, error);
+        if (!storeDiagrams(copy.data(), diagrams, fileName, basePath, errorString))
             return false;
-        }
         html = copy->toHtml(QByteArrayLiteral("UTF-8")).toUtf8();
     }
-    if (!writeFile(fileName, html, &error)) {
-        setError(errorString, error);
-        return false;
-    }
-    return true;
+    return writeFile(fileName, html, errorString);
 }
 
 bool TemplateFile::load(QTextEdit *edit, const QString &fileName, const QString &basePath,
