@@ -1,4 +1,5 @@
 #include "recordingreader.h"
+#include "recordingreference.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -61,81 +62,6 @@ QByteArray encoded(const QByteArray &utf8, const char *codecName, const QByteArr
     const QString text = QString::fromUtf8(utf8);
     return bom +
            QTextCodec::codecForName(codecName)->fromUnicode(text.constData(), text.size(), &state);
-}
-
-bool sameDouble(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
-QByteArray describe(double value)
-{
-    return (std::signbit(value) && value == 0) ? QByteArray("-0")
-                                               : QByteArray::number(value, 'g', 17);
-}
-
-// Compares everything two recordings hold; returns what differs first, or nothing.
-QByteArray difference(const Recording &a, const Recording &b)
-{
-    if (a.ts != b.ts || a.rc != b.rc || a.tc != b.tc || a.th != b.th || a.ed != b.ed ||
-        a.du != b.du || a.tb != b.tb)
-        return "header integers or rc differ";
-    for (int k = 0; k < 4; ++k) {
-        if (!sameDouble(a.e[k], b.e[k]) || a.u[k] != b.u[k])
-            return "e or u of channel " + QByteArray::number(k) + " differ";
-        if (!sameDouble(a.ymax[k], b.ymax[k]))
-            return "ymax of channel " + QByteArray::number(k) + ": " + describe(a.ymax[k]) +
-                   " vs " + describe(b.ymax[k]);
-        if (a.samples[k].size() != b.samples[k].size())
-            return "sample counts differ";
-        for (int i = 0; i < a.samples[k].size(); ++i) {
-            const QCPGraphData &p = a.samples[k].at(i);
-            const QCPGraphData &q = b.samples[k].at(i);
-            if (!sameDouble(p.key, q.key) || !sameDouble(p.value, q.value))
-                return "channel " + QByteArray::number(k) + " sample " + QByteArray::number(i) +
-                       ": " + describe(p.value) + " vs " + describe(q.value);
-        }
-    }
-    return {};
-}
-
-// The file's rules written the plain, slow way through QString, for ASCII files.
-Recording readWithQString(const QByteArray &bytes)
-{
-    QByteArrayList lines = bytes.split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].endsWith('\r'))
-            lines[i].chop(1);
-    }
-    // Not QString::fromLatin1(QByteArray), which stops at a NUL.
-    auto latin1 = [](const QByteArray &line) {
-        return QString(QLatin1String(line.constData(), line.size()));
-    };
-    auto last = [&](int i) { return latin1(lines.value(i)).split(QLatin1Char(',')).constLast(); };
-    Recording rec;
-    rec.ts = quint32(last(0).toInt());
-    rec.rc = last(1).toStdString();
-    rec.tc = last(2).toInt();
-    rec.th = last(3).toInt();
-    rec.ed = last(4).toInt();
-    rec.du = last(5).toInt();
-    rec.tb = last(6).toInt();
-    for (int k = 0; k < 4; ++k) {
-        rec.e[k] = last(7 + k).toDouble();
-        rec.u[k] = last(11 + k).toStdString();
-    }
-    for (int i = 0; i < rec.du * 1000; ++i) {
-        const QStringList fields = latin1(lines.value(15 + i)).split(QLatin1Char(','));
-        for (int k = 0; k < 4; ++k) {
-            const double value = fields.value(k + 1).toDouble() * 100 / rec.e[k];
-            rec.samples[k].append(QCPGraphData(i, value));
-            if (value > rec.ymax[k])
-                rec.ymax[k] = value;
-        }
-    }
-    return rec;
 }
 
 } // namespace

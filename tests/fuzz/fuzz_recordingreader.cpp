@@ -4,6 +4,7 @@
 
 #include "numberparse.h"
 #include "recordingreader.h"
+#include "recordingreference.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,13 +28,6 @@ constexpr int FuzzMaxSamples = 20000;
     std::abort();
 }
 
-bool sameDouble(double a, double b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
 void checkNumbers(const char *data, size_t size)
 {
     const QString text = QLatin1String(data, int(size));
@@ -44,44 +38,6 @@ void checkNumbers(const char *data, size_t size)
         fail("toInt differs from Qt");
     if (NumberParse::toLong(data, end) != text.toLong())
         fail("toLong differs from Qt");
-}
-
-// The file's rules the slow, obvious way, for the lines the input actually has.
-void compareWithQString(const char *data, size_t size, const Recording &rec)
-{
-    QList<QByteArray> lines = QByteArray::fromRawData(data, int(size)).split('\n');
-    for (int i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i].endsWith('\r'))
-            lines[i].chop(1);
-    }
-    // Not QString::fromLatin1(QByteArray), which stops at a NUL.
-    auto latin1 = [](const QByteArray &line) {
-        return QString(QLatin1String(line.constData(), line.size()));
-    };
-    auto last = [&](int i) { return latin1(lines.value(i)).split(QLatin1Char(',')).constLast(); };
-    if (rec.ts != quint32(last(0).toInt()) || rec.tc != last(2).toInt() ||
-        rec.th != last(3).toInt() || rec.ed != last(4).toInt() || rec.du != last(5).toInt() ||
-        rec.tb != last(6).toInt())
-        fail("header integer differs");
-    for (int k = 0; k < 4; ++k) {
-        if (!sameDouble(rec.e[k], last(7 + k).toDouble()))
-            fail("full scale differs", k);
-    }
-    const int present = qMin(rec.sampleCount(), qMax(0, lines.size() - 15));
-    for (int i = 0; i < present; ++i) {
-        const QStringList fields = latin1(lines.at(15 + i)).split(QLatin1Char(','));
-        for (int k = 0; k < 4; ++k) {
-            const double expected = fields.value(k + 1).toDouble() * 100 / rec.e[k];
-            if (!sameDouble(rec.samples[k].at(i).value, expected))
-                fail("sample differs", i);
-        }
-    }
-    for (int i = present; i < rec.sampleCount(); ++i) {
-        for (int k = 0; k < 4; ++k) {
-            if (!sameDouble(rec.samples[k].at(i).value, 0.0 * 100 / rec.e[k]))
-                fail("missing sample not 0", i);
-        }
-    }
 }
 
 } // namespace
@@ -127,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
                                     (size >= 4 && std::memcmp(bytes, "\0\0\xFE\xFF", 4) == 0));
     if (!wide && size <= 1 << 20) {
         const bool utf8Bom = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0;
-        compareWithQString(utf8Bom ? data + 3 : data, utf8Bom ? size - 3 : size, rec);
+        const QByteArray plain =
+            QByteArray::fromRawData(utf8Bom ? data + 3 : data, int(utf8Bom ? size - 3 : size));
+        // The texts are decoded as UTF-8 or Windows-1252, the reference reads Latin-1.
+        const QByteArray diff = difference(rec, readWithQString(plain), false);
+        if (!diff.isEmpty())
+            fail(diff.constData());
     }
     return 0;
 }
