@@ -6,11 +6,7 @@ SRC=$2
 WORK=$(mktemp -d)
 trap 'stop_display; rm -rf "$WORK"' EXIT
 start_display
-cd "$WORK"
-"$BIN" >"$WORK/stdout" 2>"$WORK/stderr" &
-APP_PID=$!
-WIN=$(wait_window "Orvane Tracebook")
-sleep 1
+start_app "$BIN" "$WORK"
 geometry=$(xdotool getwindowgeometry "$WIN" | sed -n 's/.*Geometry: //p')
 # 1341 x 862 asked by the form, widened to the layout minimum of 1345.
 [ "$geometry" = "1345x862" ] || { echo "window is $geometry, expected 1345x862"; exit 1; }

@@ -11,11 +11,7 @@ start_display
 mkdir -p "$WORK/data" "$WORK/photos"
 cp "$SRC/data/example.csv" "$WORK/data/"
 convert -size 160x100 gradient:orange-navy "$WORK/photos/bench.png"
-cd "$WORK"
-"$BIN" >"$WORK/stdout" 2>"$WORK/stderr" &
-APP_PID=$!
-WIN=$(wait_window "Orvane Tracebook")
-sleep 1
+start_app "$BIN" "$WORK"
 
 fail() { echo "FAIL: $*"; cat "$WORK/stdout" "$WORK/stderr"; exit 1; }
 

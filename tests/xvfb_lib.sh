@@ -18,6 +18,16 @@ start_display() {
   return 1
 }
 
+# start_app BIN WORK: starts the program in the scratch folder WORK, with its output kept
+# there, and sets APP_PID and WIN (the main window's id)
+start_app() {
+  cd "$2"
+  "$1" >"$2/stdout" 2>"$2/stderr" &
+  APP_PID=$!
+  WIN=$(wait_window "Orvane Tracebook")
+  sleep 1
+}
+
 stop_display() {
   [ -n "${APP_PID:-}" ] && kill "$APP_PID" 2>/dev/null || true
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null || true
