@@ -1,4 +1,4 @@
-// Paints the icons of the main window into src/images. Run from the source
+// Paints the icons of the main window into src/app/images. Run from the source
 // root after changing the artwork; the PNGs are committed.
 #include <QDir>
 #include <QGuiApplication>
@@ -96,7 +96,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("src/images");
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("src/app/images");
 
     save(dir + "/win/textbold.png", 24, 24,
          [](QPainter &p) { letter(p, "B", true, false, false); });
