@@ -5,8 +5,8 @@
 // For each N it writes a recording with the device's line shape to a temporary file and
 // reports, best of three with a warm cache: mapping the file and counting its lines (and, for
 // reference, the same through readAll), RecordingReader::readFile, handing the samples to four
-// graphs of a QCustomPlot, and the first replot of a 700 x 400 plot; then the ratio of the three
-// together to the reading floor.
+// graphs of a QCustomPlot as the window does, and the first replot of a 700 x 400 plot; then the
+// ratio of the three together to the reading floor.
 // --naive adds, for N up to 200000, the obvious QTextStream + split + setData way.
 
 #include "recordingreader.h"
@@ -125,6 +125,20 @@ qint64 readAllAndCountLines(const QString &path)
     return countLines(data.constData(), data.constData() + data.size());
 }
 
+// What the window does with a recording's values: key and value pairs for each graph.
+void setGraphData(QCustomPlot *plot, const Recording &rec)
+{
+    for (int k = 0; k < 4; ++k) {
+        const QVector<double> &values = rec.values[k];
+        QVector<QCPGraphData> points(values.size());
+        for (int i = 0; i < values.size(); ++i) {
+            points[i].key = i;
+            points[i].value = values[i];
+        }
+        plot->graph(k)->data()->set(points, true);
+    }
+}
+
 QCustomPlot *newPlot(int samples)
 {
     auto *plot = new QCustomPlot;
@@ -193,8 +207,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    std::printf("%10s %8s %11s %13s %11s %9s %9s %11s %7s %s\n", "samples", "file MB", "map+count",
-                "readAll+count", "readFile", "set data", "replot", "total", "ratio", "shared");
+    std::printf("%10s %8s %11s %13s %11s %9s %9s %11s %7s\n", "samples", "file MB", "map+count",
+                "readAll+count", "readFile", "set data", "replot", "total", "ratio");
     for (const int requested : qAsConst(sizes)) {
         const QString path = dir.filePath(QStringLiteral("bench.csv"));
         if (!writeRecording(path, requested)) {
@@ -230,33 +244,24 @@ int main(int argc, char *argv[])
                 delete plot;
                 plot = newPlot(rec.sampleCount());
             },
-            [&] {
-                for (int k = 0; k < 4; ++k)
-                    plot->graph(k)->data()->set(rec.samples[k], true);
-            });
+            [&] { setGraphData(plot, rec); });
         double replot = std::numeric_limits<double>::max();
-        bool shared = true;
         for (int run = 0; run < Runs; ++run) {
             delete plot;
             plot = newPlot(rec.sampleCount());
-            for (int k = 0; k < 4; ++k)
-                plot->graph(k)->data()->set(rec.samples[k], true);
+            setGraphData(plot, rec);
             QElapsedTimer timer;
             timer.start();
             plot->replot();
             replot = std::min(replot, timer.nsecsElapsed() / 1e6);
-            // The graphs should still use the reader's buffers, not copies of them.
-            for (int k = 0; k < 4; ++k)
-                shared =
-                    shared && &*plot->graph(k)->data()->constBegin() == rec.samples[k].constData();
         }
         delete plot;
         plot = nullptr;
 
         const double total = readFile + setData + replot;
-        std::printf("%10d %8.1f %8.1f ms %10.1f ms %8.1f ms %6.2f ms %6.1f ms %8.1f ms %6.2fx %s\n",
+        std::printf("%10d %8.1f %8.1f ms %10.1f ms %8.1f ms %6.2f ms %6.1f ms %8.1f ms %6.2fx\n",
                     rec.sampleCount(), megabytes, readCount, readAllCount, readFile, setData,
-                    replot, total, total / readCount, shared ? "yes" : "no");
+                    replot, total, total / readCount);
 
         if (naive && rec.sampleCount() <= 200000) {
             rec = Recording();

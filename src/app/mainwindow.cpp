@@ -272,10 +272,16 @@ void MainWindow::applyRecording(const QString &path, Recording &recording)
     ui->plot->xAxis->setRange(0, double(du) * 1000);
     curveloaded = true;
 
-    // Keys are ascending sample numbers: share the vectors, no sort, no copy.
+    // The graphs want key and value pairs; each channel's values go once they are handed over.
     for (int k = 0; k < 4; ++k) {
-        ui->plot->graph(k)->data()->set(recording.samples[k], true);
-        recording.samples[k] = QVector<QCPGraphData>();
+        const QVector<double> &values = recording.values[k];
+        QVector<QCPGraphData> points(values.size());
+        for (int i = 0; i < values.size(); ++i) {
+            points[i].key = i;
+            points[i].value = values[i];
+        }
+        recording.values[k] = QVector<double>();
+        ui->plot->graph(k)->data()->set(points, true);
     }
 
     const QString tsString = QDateTime::fromSecsSinceEpoch(qint64(ts), Qt::LocalTime)

@@ -185,9 +185,9 @@ inline const char *readSampleField(const char *p, const char *end, double *raw)
 // Fills samples 0 to count - 1 from the sample lines starting at p, scaled to percent of
 // fullScale, and raises ymax to each channel's largest value. Samples without a line read as 0.
 void parseSamples(const char *p, const char *end, int count, const double fullScale[4],
-                  QCPGraphData *const points[4], double ymax[4])
+                  double *const values[4], double ymax[4])
 {
-    // Kept local: stores through points could alias ymax and spoil the loop.
+    // Kept local: stores through values could alias ymax and spoil the loop.
     double top[4];
     std::copy(ymax, ymax + 4, top);
     for (int i = 0; i < count; ++i) {
@@ -206,13 +206,10 @@ void parseSamples(const char *p, const char *end, int count, const double fullSc
                 ++p;
             }
         }
-        const double key = i;
         for (int k = 0; k < 4; ++k) {
             // Scaled exactly so: first times 100, then divided by the full scale.
             const double value = raw[k] * 100.0 / fullScale[k];
-            // Field by field: QCPGraphData's constructor is out of line.
-            points[k][i].key = key;
-            points[k][i].value = value;
+            values[k][i] = value;
             if (value > top[k])
                 top[k] = value;
         }
@@ -279,25 +276,25 @@ bool parseUtf8(const char *data, qint64 size, Recording *out, QString *errorStri
 
     const int n = int(sampleCount);
     try {
-        for (QVector<QCPGraphData> &channel : rec.samples) {
+        for (QVector<double> &channel : rec.values) {
             channel.reserve(n);
-            adviseHugePages(channel.constData(), qint64(n) * qint64(sizeof(QCPGraphData)));
+            adviseHugePages(channel.constData(), qint64(n) * qint64(sizeof(double)));
         }
     } catch (const std::bad_alloc &) {
         setError(errorString,
                  QStringLiteral("Not enough memory for %1 samples per channel (%2 MB in all).")
                      .arg(n)
-                     .arg(qint64(n) * 4 * qint64(sizeof(QCPGraphData)) / (1024 * 1024)));
+                     .arg(qint64(n) * 4 * qint64(sizeof(double)) / (1024 * 1024)));
         return false;
     }
 
     // Reserved above, so sizing allocates nothing and cannot throw.
-    QCPGraphData *points[4];
+    double *values[4];
     for (int k = 0; k < 4; ++k) {
-        rec.samples[k].resize(n);
-        points[k] = rec.samples[k].data();
+        rec.values[k].resize(n);
+        values[k] = rec.values[k].data();
     }
-    parseSamples(samplesBegin, end, n, rec.e, points, rec.ymax);
+    parseSamples(samplesBegin, end, n, rec.e, values, rec.ymax);
 
     *out = std::move(rec);
     return true;

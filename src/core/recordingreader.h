@@ -15,7 +15,7 @@
 class RecordingReader
 {
 public:
-    // Per channel; four channels of this many points take 1.28 GB.
+    // Per channel; four channels of this many values take 640 MB.
     static constexpr int MaxSamples = 20000000;
 
     static bool readFile(const QString &path, Recording *out, QString *errorString);

@@ -39,14 +39,14 @@ inline QByteArray difference(const Recording &a, const Recording &b, bool compar
         if (!sameDouble(a.ymax[k], b.ymax[k]))
             return "ymax of channel " + QByteArray::number(k) + ": " + describe(a.ymax[k]) +
                    " vs " + describe(b.ymax[k]);
-        if (a.samples[k].size() != b.samples[k].size())
+        if (a.values[k].size() != b.values[k].size())
             return "sample counts differ";
-        for (int i = 0; i < a.samples[k].size(); ++i) {
-            const QCPGraphData &p = a.samples[k].at(i);
-            const QCPGraphData &q = b.samples[k].at(i);
-            if (!sameDouble(p.key, q.key) || !sameDouble(p.value, q.value))
+        for (int i = 0; i < a.values[k].size(); ++i) {
+            const double p = a.values[k].at(i);
+            const double q = b.values[k].at(i);
+            if (!sameDouble(p, q))
                 return "channel " + QByteArray::number(k) + " sample " + QByteArray::number(i) +
-                       ": " + describe(p.value) + " vs " + describe(q.value);
+                       ": " + describe(p) + " vs " + describe(q);
         }
     }
     return {};
@@ -82,7 +82,7 @@ inline Recording readWithQString(const QByteArray &bytes)
         const QStringList fields = latin1(lines.value(15 + i)).split(QLatin1Char(','));
         for (int k = 0; k < 4; ++k) {
             const double value = fields.value(k + 1).toDouble() * 100 / rec.e[k];
-            rec.samples[k].append(QCPGraphData(i, value));
+            rec.values[k].append(value);
             if (value > rec.ymax[k])
                 rec.ymax[k] = value;
         }

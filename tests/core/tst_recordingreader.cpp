@@ -270,16 +270,15 @@ void TestRecordingReader::samples()
     const int count = rec.du * 1000;
     QVERIFY(raw.size() <= count * 4);
     for (int k = 0; k < 4; ++k) {
-        QCOMPARE(rec.samples[k].size(), count);
+        QCOMPARE(rec.values[k].size(), count);
         for (int i = 0; i < count; ++i) {
             const double expected = raw.value(i * 4 + k) * 100 / fullScales.at(k);
-            const QCPGraphData &point = rec.samples[k].at(i);
-            QCOMPARE(point.key, double(i));
-            QVERIFY2(sameDouble(point.value, expected),
+            const double value = rec.values[k].at(i);
+            QVERIFY2(sameDouble(value, expected),
                      qPrintable(QStringLiteral("channel %1 sample %2: %3, expected %4")
                                     .arg(k)
                                     .arg(i)
-                                    .arg(QString::fromLatin1(describe(point.value)),
+                                    .arg(QString::fromLatin1(describe(value)),
                                          QString::fromLatin1(describe(expected)))));
         }
         QVERIFY2(sameDouble(rec.ymax[k], ymax.at(k)),
@@ -321,14 +320,14 @@ void TestRecordingReader::refused()
     Recording rec;
     rec.rc = "untouched";
     rec.du = 7;
-    rec.samples[2].append(QCPGraphData(1, 2));
+    rec.values[2].append(2);
     QString error;
     QVERIFY(!RecordingReader::parse(data.constData(), data.size(), &rec, &error, maxSamples));
     QCOMPARE(error, message);
     QCOMPARE(rec.rc, std::string("untouched"));
     QCOMPARE(rec.du, 7);
-    QCOMPARE(rec.samples[2].size(), 1);
-    QCOMPARE(rec.samples[0].size(), 0);
+    QCOMPARE(rec.values[2].size(), 1);
+    QCOMPARE(rec.values[0].size(), 0);
 }
 
 void TestRecordingReader::acceptsUpToTheLimit()
@@ -339,8 +338,8 @@ void TestRecordingReader::acceptsUpToTheLimit()
     QVERIFY2(RecordingReader::parse(data.constData(), data.size(), &rec, &error, 2000),
              qPrintable(error));
     QCOMPARE(rec.sampleCount(), 2000);
-    QCOMPARE(rec.samples[3].at(0).value, 100.0);
-    QCOMPARE(rec.samples[3].constLast().key, 1999.0);
+    QCOMPARE(rec.values[3].at(0), 100.0);
+    QCOMPARE(rec.values[3].constLast(), 0.0);
 }
 
 #ifdef Q_OS_LINUX
@@ -361,7 +360,7 @@ void TestRecordingReader::notEnoughMemory()
         QVERIFY(status.open(QIODevice::ReadOnly));
         const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
         rlimit capped = original;
-        // Room for small allocations, not for the 1.28 GB of samples.
+        // Room for small allocations, not for the 640 MB of samples.
         capped.rlim_cur = rlim_t(pages * 4096 + 256 * 1024 * 1024);
         QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
         ok = RecordingReader::parse(data, &rec, &error);
@@ -369,7 +368,7 @@ void TestRecordingReader::notEnoughMemory()
     }
     QVERIFY(!ok);
     QCOMPARE(error, QStringLiteral("Not enough memory for 20000000 samples per channel "
-                                   "(1220 MB in all)."));
+                                   "(610 MB in all)."));
     QCOMPARE(rec.rc, std::string("untouched"));
 }
 #endif
@@ -474,7 +473,7 @@ void TestRecordingReader::readFile()
     const QByteArray diff = difference(fromFile, fromBytes);
     QVERIFY2(diff.isEmpty(), diff.constData());
     QCOMPARE(fromFile.sampleCount(), 1000);
-    QCOMPARE(fromFile.samples[2].at(1).value, 20.0);
+    QCOMPARE(fromFile.values[2].at(1), 20.0);
 
     // An empty file can't be mapped and takes the other way.
     const QString emptyPath = dir.filePath(QStringLiteral("empty.csv"));
@@ -527,8 +526,8 @@ void TestRecordingReader::exampleRecording()
     for (int k = 0; k < 4; ++k) {
         QVERIFY(rec.e[k] > 0);
         QVERIFY(rec.ymax[k] > 0 && rec.ymax[k] <= 100);
-        for (const QCPGraphData &point : qAsConst(rec.samples[k]))
-            QVERIFY(point.value >= 0 && point.value <= 100);
+        for (const double value : qAsConst(rec.values[k]))
+            QVERIFY(value >= 0 && value <= 100);
     }
 }
 

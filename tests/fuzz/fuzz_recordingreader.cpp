@@ -63,15 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (rec.du < 0 || qint64(rec.du) * 1000 > FuzzMaxSamples)
         fail("accepted a sample count beyond the limits");
     for (int k = 0; k < 4; ++k) {
-        if (rec.samples[k].size() != rec.du * 1000)
+        if (rec.values[k].size() != rec.du * 1000)
             fail("wrong sample count", k);
         double largest = 0.0;
-        for (int i = 0; i < rec.samples[k].size(); ++i) {
-            const QCPGraphData &point = rec.samples[k].at(i);
-            if (point.key != i)
-                fail("wrong key", i);
-            if (point.value > largest)
-                largest = point.value;
+        for (const double value : qAsConst(rec.values[k])) {
+            if (value > largest)
+                largest = value;
         }
         if (!sameDouble(rec.ymax[k], largest))
             fail("wrong maximum", k);
