@@ -34,6 +34,11 @@ public:
     explicit MeasurementStatistics(const QVector<double> &values);
 
     int sampleCount() const { return m_values.size(); }
+    // The sample itself, or 0 outside the recording, as an empty graph reads.
+    double sample(int index) const
+    {
+        return index >= 0 && index < m_values.size() ? m_values.at(index) : 0.0;
+    }
     // Samples a to b inclusive, in either order; indices outside the recording are clamped to
     // it. An empty recording gives the empty result.
     RangeStatistics range(int a, int b) const;
