@@ -2,11 +2,13 @@
 #include "ui_mainwindow.h"
 
 #include "filesuffix.h"
+#include "measurementreport.h"
 #include "pdfexport.h"
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
 #include "recording.h"
 #include "recordingreader.h"
+#include "recordingview.h"
 #include "templatefile.h"
 
 #include <QCloseEvent>
@@ -29,9 +31,12 @@ MainWindow::MainWindow(QWidget *parent)
       rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
       y2max(0.0),
       y3max(0.0), sigcolor{Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed},
-      curveloaded(false), comboSize(nullptr)
+      curveloaded(false), comboSize(nullptr), recordingView(nullptr)
 {
     ui->setupUi(this);
+    recordingView = new RecordingView(ui->plot, ui->measureTable, sigcolor, this);
+    connect(recordingView, &RecordingView::measurableChanged, ui->measureToReport,
+            &QWidget::setEnabled);
 
     comboSize = new QComboBox(ui->tb);
     comboSize->setObjectName(QStringLiteral("comboSize"));
@@ -62,73 +67,30 @@ MainWindow::~MainWindow()
 
 void MainWindow::setupPlot()
 {
-    QCustomPlot *plot = ui->plot;
-    plot->axisRect(0)->setAutoMargins(QCP::msNone);
-    plot->axisRect(0)->setMargins(QMargins(40, 100, 40, 50));
-
-    for (int i = 0; i < 4; ++i) {
-        plot->addGraph();
-        plot->graph()->setName(QStringLiteral("P%1").arg(i + 1));
-        plot->graph()->setPen(QPen(sigcolor[i]));
-        if (i == 0)
-            plot->graph()->setBrush(QBrush(QColor(0, 0, 255, 20), Qt::SolidPattern));
-    }
-
-    plot->xAxis->setRange(0, 120000);
-    plot->yAxis->setRange(0, 101);
-
-    // Placeholder: four flat lines until a recording arrives.
-    QVector<QCPGraphData> zeros(120000);
-    for (int i = 0; i < zeros.size(); ++i)
-        zeros[i].key = i;
-    for (int i = 0; i < 4; ++i)
-        plot->graph(i)->data()->set(zeros, true);
-
-    plot->axisRect(0)->setupFullAxesBox(true);
-    plot->xAxis->setLabel(QStringLiteral("t0: "));
-    plot->xAxis->setLabelColor(sigcolor[5]);
-
-    plot->legend->setVisible(true);
-    QFont legendFont = font();
-    legendFont.setPointSize(8);
-    plot->legend->setFont(legendFont);
-    plot->legend->setSelectedFont(legendFont);
-
-    plot->setInteractions(QCP::iRangeDrag);
-    plot->setSelectionRectMode(QCP::srmZoom);
+    recordingView->setupPlot();
 }
 
 // ---------------------------------------------------------------- view controls
 
 void MainWindow::on_winFit_clicked()
 {
-    ui->plot->clearItems();
-    ui->plot->xAxis->setRange(0, double(du) * 1000);
     double yallmax = std::max(y0max, y1max);
     yallmax = std::max(yallmax, y2max);
     yallmax = std::max(yallmax, y3max);
-    ui->plot->yAxis->setRange(0, yallmax);
-    ui->plot->replot(QCustomPlot::rpRefreshHint);
+    recordingView->fitView(double(du) * 1000, yallmax);
 }
 
 void MainWindow::on_resetView_clicked()
 {
-    ui->plot->clearItems();
-    ui->plot->xAxis->setRange(0, double(du) * 1000);
-    ui->plot->yAxis->setRange(0, 101);
-    ui->plot->replot(QCustomPlot::rpRefreshHint);
+    recordingView->resetView(double(du) * 1000);
 }
 
 void MainWindow::on_legendCheck_stateChanged(int legendon)
 {
     std::cout << legendon << std::endl;
-    if (legendon > 0) {
-        ui->plot->legend->setVisible(true);
-    } else {
-        ui->plot->legend->setVisible(false);
+    recordingView->setLegendVisible(legendon > 0);
+    if (legendon <= 0)
         std::cout << "legend off" << std::endl;
-    }
-    ui->plot->replot(QCustomPlot::rpRefreshHint);
 }
 
 // ---------------------------------------------------------------- cursor readout
@@ -137,95 +99,24 @@ void MainWindow::showVals(QMouseEvent *event)
 {
     if (!curveloaded)
         return;
-    const double mouseX = ui->plot->xAxis->pixelToCoord(event->pos().x());
-    // Clamp in floating point first: a click far outside would overflow a long.
-    const long lastKey = long(du) * 1000 - 1;
-    long mouseIntX = 0;
-    if (mouseX >= double(lastKey))
-        mouseIntX = lastKey;
-    else if (mouseX > 0)
-        mouseIntX = long(mouseX);
-    if (mouseIntX < 0)
-        mouseIntX = 0;
-
-    if (event->button() == Qt::LeftButton) {
-        ui->plot->clearItems();
-        ui->plot->replot(QCustomPlot::rpRefreshHint);
-    } else if (event->button() == Qt::RightButton) {
-        auto *cursor = new QCPItemStraightLine(ui->plot);
-        cursor->point1->setCoords(mouseX, 0);
-        cursor->point2->setCoords(mouseX, 101);
-        auto *cursorTimeText = new QCPItemText(ui->plot);
-        auto *p0Text = new QCPItemText(ui->plot);
-        auto *p1Text = new QCPItemText(ui->plot);
-        auto *p2Text = new QCPItemText(ui->plot);
-        auto *p3Text = new QCPItemText(ui->plot);
-        getAmplitude(0, mouseIntX, p0Text, "value");
-        getAmplitude(1, mouseIntX, p1Text, "value");
-        getAmplitude(2, mouseIntX, p2Text, "value");
-        getAmplitude(3, mouseIntX, p3Text, "value");
-        getAmplitude(4, mouseIntX, cursorTimeText, "tcursor");
-        ui->plot->replot(QCustomPlot::rpRefreshHint);
-    }
+    recordingView->showVals(event);
 }
 
 QString MainWindow::getAmplitude(long i, long mouseIntX, QCPItemText *pText, std::string mode)
 {
-    QString sValueUnit;
-    QString unit;
-    if (mode == "value") {
-        QCPGraph *graph = ui->plot->graph(int(i));
-        // The sample at the cursor's own key, so value and time text agree.
-        const int index = graph->findBegin(double(mouseIntX), false);
-        double mY = index < graph->dataCount() ? graph->dataMainValue(index) : 0.0;
-        mY = mY / 100 * e[i];
-        sValueUnit = QString::number(mY, 'f', 1);
-        unit = QString::fromStdString(u[i]);
-        sValueUnit = sValueUnit + " " + unit;
-    }
-    if (mode == "tcursor")
-        sValueUnit = getTimeUnit(mouseIntX, tb);
-
-    pText->setPositionAlignment(Qt::AlignTop | Qt::AlignLeft);
-    pText->position->setType(QCPItemPosition::ptPlotCoords);
-    const double uppery = ui->plot->yAxis->range().upper;
-    const double lowery = ui->plot->yAxis->range().lower;
-    const double dY = uppery - lowery;
-    const double stretchfac = dY / 100;
-    const double xTextpos = double(mouseIntX);
-    const double yTextpos = uppery + (38 - 7 * i) * stretchfac;
-    pText->setClipToAxisRect(false);
-    pText->position->setCoords(xTextpos, yTextpos);
-    pText->setText(sValueUnit);
-    pText->setFont(QFont(font().family(), 8));
-    pText->setColor(sigcolor[i]);
-    return sValueUnit;
+    return recordingView->getAmplitude(i, mouseIntX, pText, mode);
 }
 
 QString MainWindow::getTimeUnit(long mouseIntX, int tb)
 {
-    const double mX = double(mouseIntX);
-    switch (tb) {
-    case 1:
-        return QString::number(mX, 'f', 0) + " ms";
-    case 10:
-        return QString::number(mX / 100, 'f', 2) + " s";
-    case 100:
-        return QString::number(mX / 10, 'f', 1) + " s";
-    case 1000:
-        return QString::number(mX, 'f', 0) + " s";
-    case 10000:
-        return QString::number(10 * mX, 'f', 0) + " s";
-    default:
-        return QString();
-    }
+    return RecordingView::getTimeUnit(mouseIntX, tb);
 }
 
 // ---------------------------------------------------------------- recording
 
 void MainWindow::on_loadDiag_clicked()
 {
-    ui->plot->clearItems();
+    recordingView->clearCursors();
     const QString path = QFileDialog::getOpenFileName(this, tr("Open File"), QStringLiteral("data"),
                                                       tr("Quorelle Files (*.csv *.CSV)"));
     if (path.isEmpty())
@@ -269,28 +160,29 @@ void MainWindow::applyRecording(const QString &path, Recording &recording)
     y2max = recording.ymax[2];
     y3max = recording.ymax[3];
 
-    ui->plot->xAxis->setRange(0, double(du) * 1000);
     curveloaded = true;
 
-    // The graphs want key and value pairs; each channel's values go once they are handed over.
-    for (int k = 0; k < 4; ++k) {
-        const QVector<double> &values = recording.values[k];
-        QVector<QCPGraphData> points(values.size());
-        for (int i = 0; i < values.size(); ++i) {
-            points[i].key = i;
-            points[i].value = values[i];
-        }
-        recording.values[k] = QVector<double>();
-        ui->plot->graph(k)->data()->set(points, true);
-    }
+    recordingView->setRecording(std::move(recording),
+                                "t0: " + startTime() + "   -   Kelmar Tracebook " + version);
+}
 
-    const QString tsString = QDateTime::fromSecsSinceEpoch(qint64(ts), Qt::LocalTime)
-                                 .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    ui->plot->xAxis->setLabel("t0: " + tsString + "   -   Kelmar Tracebook " + version);
-    ui->plot->replot(QCustomPlot::rpRefreshHint);
+QString MainWindow::startTime() const
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(ts), Qt::LocalTime)
+        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 // ---------------------------------------------------------------- report: diagram and PDF
+
+void MainWindow::on_measureToReport_clicked()
+{
+    if (!curveloaded || recordingView->cursorCount() == 0)
+        return;
+    QTextCursor cursor = ui->textEdit->textCursor();
+    MeasurementReport::insert(cursor, tr("Recording %1, started %2").arg(projectname, startTime()),
+                              recordingView->measurement(), recordingView->measurementColors());
+    ui->textEdit->setTextCursor(cursor);
+}
 
 void MainWindow::on_diagToPDF_clicked()
 {

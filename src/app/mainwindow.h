@@ -1,11 +1,12 @@
-// How the pieces meet: MainWindow owns the form (mainwindow.ui), the diagram
-// (a QCustomPlot configured in setupPlot) and the report editor. Every user
-// action is one slot here; the slots stay thin and call small helpers that
-// need no window: RecordingReader parses a recording into a Recording, the
-// cursor texts come from getAmplitude/getTimeUnit, QCPDocumentObject draws an
-// embedded diagram inside the report, TemplateFile and PictureImport read and
-// write templates and their files below the working folder, and PdfExport
-// prints the report.
+// How the pieces meet: MainWindow owns the form (mainwindow.ui) and the report editor, and
+// wires them to small classes that do the work. Every user action is one thin slot here.
+// RecordingReader parses a recording into a Recording; RecordingView owns the recording from
+// then on and the diagram with it: the plot setup, the cursors (dragged with the left button)
+// and their readout texts, and the measurement table below the diagram, whose texts come from
+// MeasurementTable over MeasurementStatistics. In the report, QCPDocumentObject draws an
+// embedded diagram and MeasurementReport writes a measurement as a text table; TemplateFile and
+// PictureImport read and write templates and their files below the working folder, and
+// PdfExport prints the report.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
@@ -19,6 +20,7 @@ class QCPItemText;
 class QComboBox;
 class QMouseEvent;
 class QTextCharFormat;
+class RecordingView;
 struct Recording;
 
 namespace Ui {
@@ -63,6 +65,7 @@ private slots:
     bool load(const QString &f);
     void on_actionAlignRight_triggered();
     void on_actionImportImage_triggered();
+    void on_measureToReport_clicked();
 
 private:
     friend struct MainWindowTestAccess;
@@ -71,6 +74,7 @@ private:
     bool saveTemplate();
     bool maybeSaveReport();
     void showError(const QString &text);
+    QString startTime() const;
 
     Ui::MainWindow *ui;
     QString version;
@@ -92,6 +96,7 @@ private:
     bool curveloaded;
     QComboBox *comboSize;
     QString fileName;
+    RecordingView *recordingView;
 };
 
 #endif // MAINWINDOW_H

@@ -354,7 +354,8 @@ void TstMainWindow::slotOrder()
                                   "on_loadTempl_clicked()",
                                   "load(QString)",
                                   "on_actionAlignRight_triggered()",
-                                  "on_actionImportImage_triggered()"};
+                                  "on_actionImportImage_triggered()",
+                                  "on_measureToReport_clicked()"};
     const QMetaObject *mo = window->metaObject();
     QStringList declared;
     for (int i = mo->methodOffset(); i < mo->methodCount(); ++i)

@@ -272,7 +272,7 @@ void TstRecordingView::cursorTexts_data()
     QTest::newRow("100 ms") << 100 << "123.4 s";
     QTest::newRow("1 s") << 1000 << "1234 s";
     QTest::newRow("10 s") << 10000 << "12340 s";
-    QTest::newRow("unknown time base") << 7 << "";
+    QTest::newRow("unknown time base in ms") << 7 << "8638 ms";
 }
 
 void TstRecordingView::cursorTexts()
