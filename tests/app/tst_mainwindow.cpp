@@ -203,10 +203,10 @@ void TstMainWindow::spinBoxes()
 void TstMainWindow::buttonsNeverTakeFocus()
 {
     auto *edit = child<QTextEdit>("textEdit");
-    const QStringList buttons = {"diagToPDF", "savePDF",  "saveTempl",
-                                 "loadTempl", "loadDiag", "quitButton"};
-    const QStringList captions = {"PDF<-Diag", "SavePDF",  "SaveTempl",
-                                  "LoadTempl", "LoadDiag", "Quit"};
+    const QStringList buttons = {"diagToPDF", "measureToReport", "savePDF",   "saveTempl",
+                                 "loadTempl", "loadDiag",        "quitButton"};
+    const QStringList captions = {"PDF<-Diag", "PDF<-Table", "SavePDF", "SaveTempl",
+                                  "LoadTempl", "LoadDiag",   "Quit"};
     int lastX = -1;
     for (int i = 0; i < buttons.size(); ++i) {
         auto *b = child<QPushButton>(qPrintable(buttons.at(i)));
