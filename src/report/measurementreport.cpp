@@ -24,6 +24,8 @@ QTextTable *MeasurementReport::insert(QTextCursor &cursor, const QString &captio
     format.setHeaderRowCount(1);
     format.setBorder(1);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderBrush(Qt::gray);
+    format.setBorderCollapse(true); // single grid lines, not a frame around each cell
     format.setCellSpacing(0);
     format.setCellPadding(3);
     const QStringList columns = MeasurementTable::columnTitles();
