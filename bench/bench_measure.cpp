@@ -1,0 +1,197 @@
+// What measuring between two cursors costs: building the range statistics when a recording is
+// loaded, and one update of the measurement while a cursor is dragged.
+//
+//   bench_measure [N ...]    (default N: 120000 20000000 samples per channel)
+//
+// For each N a recording with the device's line shape is generated in memory and parsed with
+// RecordingReader::parse, the bulk of a load (best of three). Then:
+//  - build: MeasurementStatistics for the four channels (best of three), against the parse
+//    time, and the memory the summaries take beside the samples;
+//  - query: one range() per channel for 2000 random cursor pairs (median, 99th percentile and
+//    maximum, in microseconds);
+//  - update: a RecordingView with the recording and two cursors, one of them moved to 2000
+//    random keys with moveCursor, which is what each mouse move of a drag does (cursor texts,
+//    statistics, table texts; the repaint is queued): median, 99th percentile and maximum;
+//  - replot: for context, one full replot of the 700 x 400 diagram at that size.
+
+#include "measurementstatistics.h"
+#include "recordingreader.h"
+#include "recordingview.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int Runs = 3;
+constexpr int Moves = 2000;
+
+double bestOf(const std::function<void()> &measured)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        measured();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+void appendFixed(QByteArray &out, double value, int decimals)
+{
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    out.append(buffer, int(result.ptr - buffer));
+}
+
+// Lines like "i,12.345,-3.5,100.25,0.001" with values that wander like real signals.
+QByteArray recordingText(int samples)
+{
+    const int thousands = (samples + 999) / 1000;
+    QByteArray text = "Start time,1747132800\nRecording,bench\ntc,0\nth,50\ned,1\nDuration," +
+                      QByteArray::number(thousands) +
+                      "\nTime base,1\nFull scale 1,250\nFull scale 2,150\nFull scale 3,20\n"
+                      "Full scale 4,10\nUnit 1,bar\nUnit 2,\xC2\xB0"
+                      "C\nUnit 3,mA\nUnit 4,V\n";
+    text.reserve(text.size() + qint64(thousands) * 1000 * 34);
+    quint32 noise = 12345;
+    for (int i = 0; i < thousands * 1000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const int n = int(noise >> 22) - 512; // -512 .. 511
+        text += QByteArray::number(i);
+        text += ',';
+        appendFixed(text, 120 + (i % 4000) / 40.0 + n / 64.0, 3);
+        text += ',';
+        appendFixed(text, -3.5 + n / 256.0, 1);
+        text += ',';
+        appendFixed(text, 100.25 - (i % 977) / 10.0, 2);
+        text += ',';
+        appendFixed(text, 0.001 * (n & 7), 3);
+        text += '\n';
+    }
+    return text;
+}
+
+struct Spread
+{
+    double median;
+    double p99;
+    double maximum;
+};
+
+Spread spread(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[times.size() * 99 / 100], times.back()};
+}
+
+void rightClick(QCustomPlot *plot, RecordingView *view, double key)
+{
+    const QPointF pos(plot->xAxis->coordToPixel(key), plot->yAxis->coordToPixel(50));
+    QMouseEvent press(QEvent::MouseButtonPress, pos, plot->mapToGlobal(pos.toPoint()),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    view->showVals(&press);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QVector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        if (const int n = QByteArray(argv[i]).toInt(); n > 0)
+            sizes << n;
+    if (sizes.isEmpty())
+        sizes = {120000, 20000000};
+
+    std::printf("%10s %9s %9s %6s %10s %8s %20s %20s %9s\n", "samples", "parse", "build", "ratio",
+                "summaries", "of data", "query med/p99/max", "update med/p99/max", "replot");
+    for (const int requested : qAsConst(sizes)) {
+        const QByteArray text = recordingText(requested);
+        Recording rec;
+        QString error;
+        bool ok = true;
+        const double parse = bestOf([&] {
+            rec = Recording();
+            ok = RecordingReader::parse(text, &rec, &error);
+        });
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        const int n = rec.sampleCount();
+
+        MeasurementStatistics stats[4];
+        const double build = bestOf([&] {
+            for (int k = 0; k < 4; ++k)
+                stats[k] = MeasurementStatistics(rec.values[k]);
+        });
+        qint64 summaryBytes = 0;
+        for (const auto &s : stats)
+            summaryBytes += s.summaryBytes();
+        const double dataBytes = 4.0 * n * sizeof(double);
+
+        QRandomGenerator random(7);
+        std::vector<double> queries;
+        double sink = 0;
+        for (int q = 0; q < Moves; ++q) {
+            const int a = int(random.bounded(n));
+            const int b = int(random.bounded(n));
+            QElapsedTimer timer;
+            timer.start();
+            for (const auto &s : stats)
+                sink += s.range(a, b).mean;
+            queries.push_back(timer.nsecsElapsed() / 1e3);
+        }
+
+        QCustomPlot plot;
+        QTableWidget table;
+        const QColor colors[6] = {Qt::red,     Qt::blue,    Qt::darkGreen,
+                                  Qt::magenta, Qt::darkRed, Qt::darkRed};
+        RecordingView view(&plot, &table, colors);
+        view.setupPlot();
+        plot.resize(700, 400);
+        plot.show();
+        view.setRecording(std::move(rec), QStringLiteral("t0: bench"));
+        plot.replot();
+        rightClick(&plot, &view, n * 0.25);
+        rightClick(&plot, &view, n * 0.75);
+        std::vector<double> updates;
+        for (int m = 0; m < Moves; ++m) {
+            const double key = random.bounded(double(n));
+            QElapsedTimer timer;
+            timer.start();
+            view.moveCursor(1, key);
+            updates.push_back(timer.nsecsElapsed() / 1e3);
+        }
+        const double replot = bestOf([&] { plot.replot(); });
+
+        const Spread q = spread(queries);
+        const Spread u = spread(updates);
+        std::printf("%10d %6.1f ms %6.1f ms %5.1f%% %7.0f KB %7.2f%% %6.1f/%5.0f/%5.0f us "
+                    "%6.1f/%5.0f/%5.0f us %6.1f ms\n",
+                    n, parse, build, 100 * build / parse, summaryBytes / 1024.0,
+                    100 * summaryBytes / dataBytes, q.median, q.p99, q.maximum, u.median, u.p99,
+                    u.maximum, replot);
+        if (sink == 42) // keeps the queries from being optimised away
+            std::printf(" ");
+    }
+    return 0;
+}
