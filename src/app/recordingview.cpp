@@ -234,16 +234,6 @@ int RecordingView::cursorCount() const
                              [](const Cursor &c) { return !c.line.isNull(); }));
 }
 
-int RecordingView::cursorSample(int index) const
-{
-    return int(m_cursors.at(index).sample);
-}
-
-double RecordingView::cursorKey(int index) const
-{
-    return m_cursors.at(index).key;
-}
-
 void RecordingView::moveCursor(int index, double key)
 {
     dropDeletedCursors();

@@ -38,8 +38,6 @@ public:
     void setupPlot();
     // Takes over the recording, shows it over its whole length and removes all cursors.
     void setRecording(Recording &&recording, const QString &timeAxisLabel);
-    bool hasRecording() const { return m_loaded; }
-    const Recording &recording() const { return m_recording; }
 
     // Cursor readout: a right press adds a cursor, a left press removes all of them (a left
     // press on a cursor line starts dragging it instead, and never arrives here).
@@ -48,9 +46,7 @@ public:
     static QString getTimeUnit(long mouseIntX, int tb);
     void clearCursors();
     int cursorCount() const;
-    // Cursors in the order they were placed.
-    int cursorSample(int index) const;
-    double cursorKey(int index) const;
+    // Moves the cursor placed index-th (from 0) to the key, as dragging its line does.
     void moveCursor(int index, double key);
 
     // View controls
@@ -80,6 +76,7 @@ private:
 
     // The one place the channel graphs are made.
     QCPGraph *addChannelGraph(int channel);
+    // Hands the recording's samples to the graphs.
     void showSamples();
     void setupTable();
     long sampleAt(double key) const;
