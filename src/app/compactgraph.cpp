@@ -238,13 +238,16 @@ double CompactGraph::pointDistance(const QPointF &pixelPoint, int &closestIndex)
         std::swap(posKeyMin, posKeyMax);
     const int begin = findBegin(posKeyMin, true);
     const int end = findEnd(posKeyMax, true);
-    for (int i = begin; i < end; ++i) {
-        const double distSqr =
-            QCPVector2D(coordsToPixels(i, mValues.at(i)) - pixelPoint).lengthSquared();
-        if (distSqr < minDistSqr) {
-            minDistSqr = distSqr;
-            closestIndex = i;
-        }
+    // Zoomed out, the tolerance spans many thousand samples; a sample already known bounds
+    // the search (see findClosestSample). The sample under the pointer gives the first bound.
+    if (begin < end) {
+        const int under =
+            std::min(std::max(findBegin(0.5 * (posKeyMin + posKeyMax), false), begin), end - 1);
+        const double underDistSqr =
+            QCPVector2D(coordsToPixels(under, mValues.at(under)) - pixelPoint).lengthSquared();
+        const double bound =
+            std::isnan(underDistSqr) ? std::numeric_limits<double>::max() : underDistSqr;
+        findClosestSample(pixelPoint, begin, end, bound, minDistSqr, closestIndex);
     }
 
     if (mLineStyle != lsNone) {
@@ -257,6 +260,46 @@ double CompactGraph::pointDistance(const QPointF &pixelPoint, int &closestIndex)
                 std::min(minDistSqr, p.distanceSquaredToLine(lines.at(i), lines.at(i + 1)));
     }
     return std::sqrt(minDistSqr);
+}
+
+// Looks through samples [lo, hi) in index order for one closer than minDistSqr, as a plain
+// scan would (ties go to the first), but skips every part whose bounding box in pixels lies
+// farther away than bound or the best distance so far. Halving at block edges keeps the
+// pyramid's answers exact and cheap.
+void CompactGraph::findClosestSample(const QPointF &pixelPoint, int lo, int hi, double bound,
+                                     double &minDistSqr, int &closestIndex) const
+{
+    const MinMaxPyramid::Range r = mPyramid->range(mValues.constData(), lo, hi - 1);
+    if (!r.isValid())
+        return; // NaN only: no distance to compare
+    const QPointF corner1 = coordsToPixels(lo, r.min);
+    const QPointF corner2 = coordsToPixels(hi - 1, r.max);
+    auto gap = [](double x, double a, double b) {
+        return x < std::min(a, b) ? std::min(a, b) - x : std::max(0.0, x - std::max(a, b));
+    };
+    const double dx = gap(pixelPoint.x(), corner1.x(), corner2.x());
+    const double dy = gap(pixelPoint.y(), corner1.y(), corner2.y());
+    // The margin keeps rounding in the box from hiding a sample at the same distance.
+    if (dx * dx + dy * dy > std::min(bound, minDistSqr) * (1 + 1e-9) + 1e-9)
+        return;
+
+    constexpr int BlockSize = MinMaxPyramid::BlockSize;
+    if (hi - lo <= BlockSize) {
+        for (int i = lo; i < hi; ++i) {
+            const double distSqr =
+                QCPVector2D(coordsToPixels(i, mValues.at(i)) - pixelPoint).lengthSquared();
+            if (distSqr < minDistSqr) {
+                minDistSqr = distSqr;
+                closestIndex = i;
+            }
+        }
+        return;
+    }
+    int mid = (lo + (hi - lo) / 2) / BlockSize * BlockSize;
+    if (mid <= lo)
+        mid = (lo / BlockSize + 1) * BlockSize;
+    findClosestSample(pixelPoint, lo, mid, bound, minDistSqr, closestIndex);
+    findClosestSample(pixelPoint, mid, hi, bound, minDistSqr, closestIndex);
 }
 
 // ---------------------------------------------------------------- drawing
@@ -312,6 +355,74 @@ void CompactGraph::draw(QCPPainter *painter)
     }
     if (mSelectionDecorator)
         mSelectionDecorator->drawDecoration(painter, selection());
+}
+
+// Qt's raster engine fills a polygon in time that grows far faster than its number of edges
+// once many of them cross each scan line, as they do under hundreds of columns of noise: one
+// fill polygon then costs tens of milliseconds. Cut at whole pixel columns into slices a few
+// columns wide, the same fill costs about two and covers the same pixels, since a cut on a
+// pixel edge leaves no partly covered pixel to be blended twice. Vector output keeps the one
+// polygon, so that viewers show no seams.
+void CompactGraph::drawFill(QCPPainter *painter, QVector<QPointF> *lines) const
+{
+    QPaintEngine *engine = painter->paintEngine();
+    if (mChannelFillGraph || !engine || engine->type() != QPaintEngine::Raster) {
+        QCPGraph::drawFill(painter, lines);
+        return;
+    }
+    if (mLineStyle == lsImpulse)
+        return;
+    if (painter->brush().style() == Qt::NoBrush || painter->brush().color().alpha() == 0)
+        return;
+    applyFillAntialiasingHint(painter);
+    const QVector<QCPDataRange> segments = getNonNanSegments(lines, keyAxis()->orientation());
+    for (const QCPDataRange &segment : segments)
+        drawFillInSlices(painter, getFillPolygon(lines, segment));
+}
+
+// polygon is the base point under the first line point, the line points with ascending key
+// pixels, and the base point under the last one.
+void CompactGraph::drawFillInSlices(QCPPainter *painter, const QPolygonF &polygon) const
+{
+    constexpr int PointsPerSlice = 8;
+    const bool vertical = keyAxis()->orientation() == Qt::Vertical;
+    auto key = [vertical](const QPointF &p) { return vertical ? p.y() : p.x(); };
+    auto value = [vertical](const QPointF &p) { return vertical ? p.x() : p.y(); };
+    auto point = [vertical](double k, double v) {
+        return vertical ? QPointF(v, k) : QPointF(k, v);
+    };
+
+    const int n = polygon.size();
+    const bool finite = std::all_of(polygon.cbegin(), polygon.cend(), [](const QPointF &p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y());
+    });
+    if (n < 2 * PointsPerSlice + 2 || !finite || value(polygon.first()) != value(polygon.last())) {
+        painter->drawPolygon(polygon);
+        return;
+    }
+    const double base = value(polygon.first());
+    QPolygonF slice;
+    slice.reserve(PointsPerSlice + 6);
+    slice << polygon.first();
+    int sinceCut = 0;
+    for (int j = 1; j < n - 1; ++j) {
+        const QPointF &a = polygon.at(j);
+        slice << a;
+        if (++sinceCut < PointsPerSlice || j + 1 >= n - 1)
+            continue;
+        const QPointF &b = polygon.at(j + 1);
+        const double cut = std::floor(key(b));
+        if (!(key(a) < key(b)) || cut < key(a))
+            continue;
+        const double v = value(a) + (value(b) - value(a)) * (cut - key(a)) / (key(b) - key(a));
+        slice << point(cut, v) << point(cut, base);
+        painter->drawPolygon(slice);
+        slice.clear();
+        slice << point(cut, base) << point(cut, v);
+        sinceCut = 0;
+    }
+    slice << polygon.last();
+    painter->drawPolygon(slice);
 }
 
 void CompactGraph::getVisibleIndexBounds(int &begin, int &end,

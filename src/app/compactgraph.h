@@ -71,6 +71,7 @@ public:
 
 protected:
     void draw(QCPPainter *painter) override;
+    void drawFill(QCPPainter *painter, QVector<QPointF> *lines) const override;
 
     // The counterparts of QCPGraph's getVisibleDataBounds, getOptimizedLineData, getLines and
     // getScatters, on sample indices.
@@ -81,7 +82,10 @@ protected:
 
 private:
     bool isSampled(int begin, int end) const;
+    void drawFillInSlices(QCPPainter *painter, const QPolygonF &polygon) const;
     double pointDistance(const QPointF &pixelPoint, int &closestIndex) const;
+    void findClosestSample(const QPointF &pixelPoint, int lo, int hi, double bound,
+                           double &minDistSqr, int &closestIndex) const;
 
     using QCPGraph::addData;
     using QCPGraph::data;

@@ -143,15 +143,18 @@ QVector<double> awkwardValues(int count)
 const QColor channelColors[4] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta};
 
 // The diagram as the window configures it, with plain or compact graphs.
-std::unique_ptr<QCustomPlot> makePlot(bool compact, const QVector<QVector<double>> &channels)
+std::unique_ptr<QCustomPlot> makePlot(bool compact, const QVector<QVector<double>> &channels,
+                                      bool verticalKeys = false)
 {
     auto plot = std::make_unique<QCustomPlot>();
     plot->resize(PlotWidth, PlotHeight);
     plot->axisRect(0)->setAutoMargins(QCP::msNone);
     plot->axisRect(0)->setMargins(QMargins(40, 100, 40, 50));
     for (int i = 0; i < channels.size(); ++i) {
-        QCPGraph *graph = compact ? new CompactGraph(plot->xAxis, plot->yAxis)
-                                  : new QCPGraph(plot->xAxis, plot->yAxis);
+        QCPAxis *keyAxis = verticalKeys ? plot->yAxis : plot->xAxis;
+        QCPAxis *valueAxis = verticalKeys ? plot->xAxis : plot->yAxis;
+        QCPGraph *graph =
+            compact ? new CompactGraph(keyAxis, valueAxis) : new QCPGraph(keyAxis, valueAxis);
         graph->setName(QStringLiteral("P%1").arg(i + 1));
         graph->setPen(QPen(channelColors[i]));
         if (i == 0)
@@ -690,25 +693,40 @@ void TestCompactGraph::renderingMatchesPlainGraph_data()
 {
     QTest::addColumn<View>("view");
     QTest::addColumn<double>("valueUpper");
-    QTest::newRow("full view") << View{0, 120000} << 101.0;
-    QTest::newRow("zoomed to 1 %") << View{70500, 71700} << 101.0;
-    QTest::newRow("few samples") << View{71950.5, 72120} << 101.0;
-    QTest::newRow("fitted values") << View{0, 120000} << 86.0;
-    QTest::newRow("dragged past the end") << View{90000, 210000} << 101.0;
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<bool>("vertical");
+    QTest::addColumn<bool>("awkward");
+    QTest::newRow("full view") << View{0, 120000} << 101.0 << false << false << false;
+    QTest::newRow("zoomed to 1 %") << View{70500, 71700} << 101.0 << false << false << false;
+    QTest::newRow("few samples") << View{71950.5, 72120} << 101.0 << false << false << false;
+    QTest::newRow("fitted values") << View{0, 120000} << 86.0 << false << false << false;
+    QTest::newRow("dragged past the end")
+        << View{90000, 210000} << 101.0 << false << false << false;
+    QTest::newRow("reversed key axis") << View{0, 120000} << 101.0 << true << false << false;
+    QTest::newRow("vertical key axis") << View{0, 120000} << 101.0 << false << true << false;
+    QTest::newRow("NaN and infinite samples") << View{0, 120000} << 101.0 << false << false << true;
+    QTest::newRow("NaN and infinite samples, zoomed")
+        << View{39000, 41500} << 101.0 << false << false << true;
 }
 
 void TestCompactGraph::renderingMatchesPlainGraph()
 {
     QFETCH(View, view);
     QFETCH(double, valueUpper);
+    QFETCH(bool, reversed);
+    QFETCH(bool, vertical);
+    QFETCH(bool, awkward);
     QVector<QVector<double>> channels;
     for (int c = 0; c < 4; ++c)
-        channels << channelValues(c, 120000);
-    const auto plain = makePlot(false, channels);
-    const auto compact = makePlot(true, channels);
+        channels << (awkward && c == 0 ? awkwardValues(120000) : channelValues(c, 120000));
+    const auto plain = makePlot(false, channels, vertical);
+    const auto compact = makePlot(true, channels, vertical);
     for (QCustomPlot *plot : {plain.get(), compact.get()}) {
-        plot->xAxis->setRange(view.lower, view.upper);
-        plot->yAxis->setRange(-10, valueUpper);
+        QCPAxis *keyAxis = vertical ? plot->yAxis : plot->xAxis;
+        QCPAxis *valueAxis = vertical ? plot->xAxis : plot->yAxis;
+        keyAxis->setRange(view.lower, view.upper);
+        keyAxis->setRangeReversed(reversed);
+        valueAxis->setRange(-10, valueUpper);
         plot->show();
         QVERIFY(QTest::qWaitForWindowExposed(plot));
     }
@@ -736,7 +754,8 @@ void TestCompactGraph::renderingMatchesPlainGraph()
     }
     const QByteArray what = QByteArray::number(differing) + " pixels differ, by up to " +
                             QByteArray::number(largest) + "; see " + base.toUtf8() + "-diff.png";
-    QVERIFY2(differing <= PlotWidth * PlotHeight / 1000, what.constData());
+    // The fill's slices may round a pixel differently, by a level.
+    QVERIFY2(differing <= PlotWidth * PlotHeight / 1000 && largest <= 8, what.constData());
 }
 
 // The embedded diagram and the PDF are vector drawings: the number of points drawn per graph
