@@ -4,12 +4,15 @@
 //
 // Fills four channels of N samples with recording-like percentages, puts them into the four
 // graphs of a 677 x 400 diagram configured as the window's (CompactGraph, or with --plain a
-// QCPGraph holding key/value points, as before) and reports the median of 31 replots each of
-// the full view and of a view zoomed to 1 % of the keys, panned by a pixel between replots.
-// Also: the hit test a mouse press makes on the four graphs (median of 5), the same replot with
-// the graphs hidden (what axes, grid, legend and the window's
-// repaint cost alone), the time to hand the samples to the graphs (building the pyramids),
-// the pyramids' memory against the values' and the process's peak memory (VmHWM).
+// QCPGraph holding key/value points, as before) and reports, median (and minimum) of 31:
+//   - the replot of the full view, and of a view zoomed to 1 % of the keys, panned by a pixel
+//     between replots; beside them the same replot with the graphs hidden (axes, grid,
+//     legend and the window's repaint alone);
+//   - the four graphs finding the line points of the full view without drawing them, the only
+//     part of a replot that depends on the number of samples;
+//   - the hit test that every mouse press on the diagram makes on the four graphs (median of 5);
+// and the time to hand the samples to the graphs (building the pyramids), the pyramids'
+// memory against the values' and the process's peak memory (VmHWM).
 // bench/replot_figures.sh runs it for the usual sizes.
 
 #include "compactgraph.h"
@@ -70,6 +73,36 @@ double median(std::vector<double> times)
     return times[times.size() / 2];
 }
 
+double minimum(const std::vector<double> &times)
+{
+    return *std::min_element(times.begin(), times.end());
+}
+
+// The line points a graph computes for the current view, without drawing them.
+class PlainLines : public QCPGraph
+{
+public:
+    using QCPGraph::QCPGraph;
+    int linePoints() const
+    {
+        QVector<QPointF> lines;
+        getLines(&lines, QCPDataRange(0, dataCount()));
+        return lines.size();
+    }
+};
+
+class CompactLines : public CompactGraph
+{
+public:
+    using CompactGraph::CompactGraph;
+    int linePoints() const
+    {
+        QVector<QPointF> lines;
+        getCompactLines(&lines, QCPDataRange(0, dataCount()));
+        return lines.size();
+    }
+};
+
 double replotMs(QCustomPlot *plot)
 {
     QElapsedTimer timer;
@@ -123,8 +156,8 @@ int main(int argc, char *argv[])
     double setMs = 0;
     qint64 pyramidBytes = 0;
     for (int c = 0; c < 4; ++c) {
-        QCPGraph *graph =
-            plain ? new QCPGraph(plot.xAxis, plot.yAxis) : new CompactGraph(plot.xAxis, plot.yAxis);
+        QCPGraph *graph = plain ? static_cast<QCPGraph *>(new PlainLines(plot.xAxis, plot.yAxis))
+                                : new CompactLines(plot.xAxis, plot.yAxis);
         graph->setName(QStringLiteral("P%1").arg(c + 1));
         graph->setPen(QPen(colors[c]));
         if (c == 0)
@@ -171,6 +204,19 @@ int main(int argc, char *argv[])
         zoomed.push_back(replotMs(&plot));
     }
 
+    // The part that depends on the number of samples: finding the line points of the full view.
+    std::vector<double> lineTimes;
+    int points = 0;
+    plot.xAxis->setRange(0, count);
+    for (int r = 0; r < Replots; ++r) {
+        timer.start();
+        points = 0;
+        for (int c = 0; c < 4; ++c)
+            points += plain ? static_cast<PlainLines *>(plot.graph(c))->linePoints()
+                            : static_cast<CompactLines *>(plot.graph(c))->linePoints();
+        lineTimes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
     // What every mouse press on the diagram costs before the window sees it: the plot asks each
     // graph how far the pointer is from its line.
     std::vector<double> hits;
@@ -194,12 +240,13 @@ int main(int argc, char *argv[])
 
     const double valuesMb = 4.0 * count * sizeof(double) / 1e6;
     std::printf(
-        "%-8s %10d samples  full view %7.2f ms  zoomed 1 %% %7.2f ms  (no graphs %5.2f ms)"
-        "  hit test %7.2f ms  set data %7.1f ms  pyramids %6.2f MB (%.1f %% of %.0f MB values)"
-        "  VmHWM %5.0f MB\n",
-        plain ? "QCPGraph" : "Compact", count, median(full), median(zoomed), median(empty),
-        median(hits), setMs, pyramidBytes / 1e6,
-        plain ? 0.0 : 100.0 * pyramidBytes / 1e6 / valuesMb, plain ? 0.0 : valuesMb,
-        peakMemoryKb() / 1024.0);
+        "%-8s %9d samples: full view %6.2f ms (min %5.2f), zoomed 1 %% %6.2f ms (min %5.2f),"
+        " no graphs %4.2f ms; line points %6.2f ms (%d); hit test %6.2f ms;"
+        " set data %6.1f ms; pyramids %5.2f MB (%.1f %% of %.0f MB values);"
+        " VmHWM %4.0f MB\n",
+        plain ? "QCPGraph" : "Compact", count, median(full), minimum(full), median(zoomed),
+        minimum(zoomed), median(empty), median(lineTimes), points, median(hits), setMs,
+        pyramidBytes / 1e6, plain ? 0.0 : 100.0 * pyramidBytes / 1e6 / valuesMb,
+        plain ? 0.0 : valuesMb, peakMemoryKb() / 1024.0);
     return 0;
 }
