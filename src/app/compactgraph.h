@@ -13,8 +13,8 @@
 // samples that fall into it, exactly where QCPGraph's adaptive sampling puts them, but each
 // column costs O(log n) instead of a visit to every sample. A replot costs about the same at
 // any recording length, on screen and in vector output (QCustomPlot::toPainter into a QPicture,
-// SVG or PDF), where the line has at most four points per pixel column. Zoomed in to fewer
-// samples than pixels, the line runs through every sample.
+// SVG or PDF), where the line has two points per pixel column. Zoomed in to fewer samples than
+// pixels, the line runs through every sample.
 //
 // Create it on the plot's axes where addGraph() would be called; like any graph it registers
 // with the plot and its legend, so plot->graph(i) returns it:

@@ -681,12 +681,11 @@ void TestCompactGraph::envelopeMatchesDirectComputation()
                                 num(column.second.second);
         QVERIFY2(it->second == column.second, what.constData());
     }
-    // Zoomed in, the line runs through each sample, and dense, through at most four points per
-    // column.
+    // Zoomed in, the line runs through each sample, and dense, through two points per column.
     if (sparse)
         QCOMPARE(line.size(), bounds.second - bounds.first);
     else
-        QVERIFY(line.size() <= 4 * int(direct.size()));
+        QVERIFY(line.size() <= 2 * int(direct.size()));
 }
 
 void TestCompactGraph::renderingMatchesPlainGraph_data()
@@ -759,7 +758,7 @@ void TestCompactGraph::renderingMatchesPlainGraph()
 }
 
 // The embedded diagram and the PDF are vector drawings: the number of points drawn per graph
-// stays within a few per pixel column whatever the number of samples.
+// stays at about two per pixel column whatever the number of samples.
 void TestCompactGraph::vectorOutputIsBounded()
 {
     QTemporaryDir dir;
@@ -789,10 +788,10 @@ void TestCompactGraph::vectorOutputIsBounded()
                                     QByteArray::number(c) + ": " + QByteArray::number(points) +
                                     " points";
             // The line plus the legend's short line.
-            QVERIFY2(points >= AreaWidth && points <= 4 * AreaWidth + 16, what.constData());
+            QVERIFY2(points >= AreaWidth && points <= 2 * AreaWidth + 16, what.constData());
         }
         const int fillPoints = device.engine.points[QColor(0, 0, 255, 20).rgba()];
-        QVERIFY2(fillPoints >= AreaWidth && fillPoints <= 4 * AreaWidth + 32,
+        QVERIFY2(fillPoints >= AreaWidth && fillPoints <= 2 * AreaWidth + 32,
                  QByteArray::number(fillPoints).constData());
 
         const QString pdf = dir.filePath(QString::number(sizes[s]) + ".pdf");
