@@ -1,0 +1,148 @@
+#include "minmaxpyramid.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr double Inf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Written as compare-and-select so that NaN never wins and the loop vectorises.
+inline void scan(const double *values, qint64 count, double &min, double &max)
+{
+    double lo = min;
+    double hi = max;
+    for (qint64 i = 0; i < count; ++i) {
+        const double v = values[i];
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    min = lo;
+    max = hi;
+}
+
+qint64 nodesAbove(qint64 nodes)
+{
+    return (nodes + 1) / 2;
+}
+
+} // namespace
+
+MinMaxPyramid::MinMaxPyramid(const double *values, qint64 count)
+{
+    reserve(count);
+    append(values, count);
+}
+
+void MinMaxPyramid::reserve(qint64 count)
+{
+    qint64 nodes = (count + BlockSize - 1) / BlockSize;
+    for (size_t level = 0; nodes > 0; ++level) {
+        if (level == mLevels.size())
+            mLevels.emplace_back();
+        mLevels[level].reserve(size_t(nodes));
+        if (nodes == 1)
+            break;
+        nodes = nodesAbove(nodes);
+    }
+}
+
+void MinMaxPyramid::append(const double *values, qint64 count)
+{
+    if (count <= 0)
+        return;
+    if (mLevels.empty())
+        mLevels.emplace_back();
+
+    const qint64 newCount = mCount + count;
+    std::vector<Node> &blocks = mLevels[0];
+    const qint64 firstChanged = mCount / BlockSize;
+    blocks.resize(size_t((newCount + BlockSize - 1) / BlockSize), Node{Inf, -Inf});
+    for (qint64 index = mCount; index < newCount;) {
+        const qint64 block = index / BlockSize;
+        const qint64 blockEnd = std::min((block + 1) * BlockSize, newCount);
+        Node &node = blocks[size_t(block)];
+        scan(values + (index - mCount), blockEnd - index, node.min, node.max);
+        index = blockEnd;
+    }
+    mCount = newCount;
+
+    // Only the nodes above the changed blocks need recomputing.
+    qint64 changed = firstChanged;
+    for (size_t level = 0; mLevels[level].size() > 1; ++level) {
+        if (level + 1 == mLevels.size())
+            mLevels.emplace_back();
+        const std::vector<Node> &below = mLevels[level];
+        std::vector<Node> &above = mLevels[level + 1];
+        const qint64 belowSize = qint64(below.size());
+        above.resize(size_t(nodesAbove(belowSize)));
+        changed /= 2;
+        for (qint64 k = changed; k < qint64(above.size()); ++k) {
+            Node node = below[size_t(2 * k)];
+            if (2 * k + 1 < belowSize) {
+                const Node &right = below[size_t(2 * k + 1)];
+                node.min = right.min < node.min ? right.min : node.min;
+                node.max = right.max > node.max ? right.max : node.max;
+            }
+            above[size_t(k)] = node;
+        }
+    }
+}
+
+void MinMaxPyramid::clear()
+{
+    mLevels.clear();
+    mLevels.shrink_to_fit();
+    mCount = 0;
+}
+
+qint64 MinMaxPyramid::memoryBytes() const
+{
+    qint64 bytes = qint64(mLevels.capacity() * sizeof(std::vector<Node>));
+    for (const std::vector<Node> &level : mLevels)
+        bytes += qint64(level.capacity() * sizeof(Node));
+    return bytes;
+}
+
+MinMaxPyramid::Range MinMaxPyramid::range(const double *values, qint64 first, qint64 last) const
+{
+    first = std::max<qint64>(first, 0);
+    last = std::min(last, mCount - 1);
+    double min = Inf;
+    double max = -Inf;
+    if (first <= last) {
+        // Whole blocks [b0, b1) come from the pyramid; the final block counts as whole when the
+        // range runs to the last sample, even if it is short.
+        const qint64 b0 = (first + BlockSize - 1) / BlockSize;
+        const qint64 b1 =
+            last == mCount - 1 ? (mCount + BlockSize - 1) / BlockSize : (last + 1) / BlockSize;
+        if (b0 >= b1) {
+            scan(values + first, last - first + 1, min, max);
+        } else {
+            scan(values + first, b0 * BlockSize - first, min, max);
+            if (b1 * BlockSize <= last)
+                scan(values + b1 * BlockSize, last - b1 * BlockSize + 1, min, max);
+            qint64 l = b0;
+            qint64 r = b1;
+            for (size_t level = 0; l < r; ++level) {
+                const std::vector<Node> &nodes = mLevels[level];
+                if (l & 1) {
+                    const Node &node = nodes[size_t(l++)];
+                    min = node.min < min ? node.min : min;
+                    max = node.max > max ? node.max : max;
+                }
+                if (r & 1) {
+                    const Node &node = nodes[size_t(--r)];
+                    min = node.min < min ? node.min : min;
+                    max = node.max > max ? node.max : max;
+                }
+                l >>= 1;
+                r >>= 1;
+            }
+        }
+    }
+    if (!(min <= max))
+        return Range{NaN, NaN};
+    return Range{min, max};
+}

@@ -1,0 +1,62 @@
+#ifndef MINMAXPYRAMID_H
+#define MINMAXPYRAMID_H
+
+#include <QtGlobal>
+
+#include <vector>
+
+// The minimum and maximum of a channel's samples over any index range, without walking the
+// range. Built in one pass over the values (all at once or chunk by chunk as they arrive), it
+// keeps the minimum and maximum of every block of BlockSize samples and, above that, of pairs of
+// blocks, pairs of pairs and so on: about 1/16 of the memory of the values themselves.
+//
+// The pyramid does not own the values; queries take the same values it was built from, since
+// the parts of a range that do not fill a whole block are scanned directly.
+//
+// NaN samples are left out of every minimum and maximum; infinities count like other numbers.
+// Built once, a pyramid is read-only and may be queried from several threads.
+class MinMaxPyramid
+{
+public:
+    static constexpr int BlockSize = 64;
+
+    struct Range
+    {
+        double min;
+        double max;
+        // False when the range held no number (no samples, or NaN only); min and max are then
+        // NaN.
+        bool isValid() const { return min <= max; }
+    };
+
+    MinMaxPyramid() = default;
+    MinMaxPyramid(const double *values, qint64 count);
+
+    // Makes room for this many samples in all, so that appending chunk by chunk allocates once.
+    void reserve(qint64 count);
+    // Adds the next count samples; their indices follow those appended before.
+    void append(const double *values, qint64 count);
+    void clear();
+
+    qint64 sampleCount() const { return mCount; }
+    // Heap memory held by the pyramid, in bytes.
+    qint64 memoryBytes() const;
+
+    // Minimum and maximum of values[first] to values[last], both included. values must be the
+    // samples the pyramid was built from; indices outside 0 to sampleCount() - 1 are cut off.
+    Range range(const double *values, qint64 first, qint64 last) const;
+
+private:
+    struct Node
+    {
+        double min;
+        double max;
+    };
+
+    // mLevels[0] holds one node per block (the last may be partial); every higher level holds
+    // one node per pair of nodes below it. Empty nodes hold +inf and -inf.
+    std::vector<std::vector<Node>> mLevels;
+    qint64 mCount = 0;
+};
+
+#endif
