@@ -1,5 +1,7 @@
 #include "recordingview.h"
 
+#include "compactgraph.h"
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QTableWidget>
@@ -40,12 +42,11 @@ void RecordingView::setupPlot()
     plot->xAxis->setRange(0, 120000);
     plot->yAxis->setRange(0, 101);
 
-    // Placeholder: four flat lines until a recording arrives.
-    QVector<QCPGraphData> zeros(120000);
-    for (int i = 0; i < zeros.size(); ++i)
-        zeros[i].key = i;
+    // Placeholder: four flat lines until a recording arrives, sharing one vector.
+    const QVector<double> zeros(120000, 0.0);
+    const auto pyramid = std::make_shared<const MinMaxPyramid>(zeros.constData(), zeros.size());
     for (int i = 0; i < 4; ++i)
-        plot->graph(i)->data()->set(zeros, true);
+        static_cast<CompactGraph *>(plot->graph(i))->setValues(zeros, pyramid);
 
     plot->axisRect(0)->setupFullAxesBox(true);
     plot->xAxis->setLabel(QStringLiteral("t0: "));
@@ -63,7 +64,8 @@ void RecordingView::setupPlot()
 
 QCPGraph *RecordingView::addChannelGraph(int channel)
 {
-    QCPGraph *graph = m_plot->addGraph();
+    // Draws straight from the recording's values, at any length.
+    auto *graph = new CompactGraph(m_plot->xAxis, m_plot->yAxis);
     graph->setName(QStringLiteral("P%1").arg(channel + 1));
     graph->setPen(QPen(m_colors[channel]));
     if (channel == 0)
@@ -87,17 +89,9 @@ void RecordingView::setRecording(Recording &&recording, const QString &timeAxisL
 
 void RecordingView::showSamples()
 {
-    // A QCPGraph wants key and value pairs; the values themselves stay with the recording for
-    // the readout and the statistics.
-    for (int k = 0; k < 4; ++k) {
-        const QVector<double> &values = m_recording.values[k];
-        QVector<QCPGraphData> points(values.size());
-        for (int i = 0; i < values.size(); ++i) {
-            points[i].key = i;
-            points[i].value = values[i];
-        }
-        m_plot->graph(k)->data()->set(points, true);
-    }
+    // The graphs share the recording's values with the readout and the statistics.
+    for (int k = 0; k < 4; ++k)
+        static_cast<CompactGraph *>(m_plot->graph(k))->setValues(m_recording.values[k]);
 }
 
 // ---------------------------------------------------------------- view controls
