@@ -3,8 +3,9 @@
 // action is one slot here; the slots stay thin and call small helpers that
 // need no window: RecordingReader parses a recording into a Recording, the
 // cursor texts come from getAmplitude/getTimeUnit, QCPDocumentObject draws an
-// embedded diagram inside the report, TemplateFile and PictureImport read and
-// write templates and their files below the working folder, and PdfExport
+// embedded diagram inside the report, ReportDocument keeps the report's
+// pictures to its own folder, TemplateFile and PictureImport read and write
+// templates with their pictures and diagrams beside them, and PdfExport
 // prints the report.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
@@ -68,7 +69,7 @@ private:
     friend struct MainWindowTestAccess;
 
     void applyRecording(const QString &path, Recording &recording);
-    bool saveTemplate();
+    bool saveTemplate(bool closing = false);
     bool maybeSaveReport();
     void showError(const QString &text);
 
