@@ -21,6 +21,7 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +86,26 @@ QString diagramPattern(const QString &stem)
         .arg(QRegularExpression::escape(stem));
 }
 
+// Past Qt's buffer, so a failure reports the system's reason (a full disk, a
+// file size limit) rather than "Unknown error".
+bool writeAll(QFileDevice *file, const QByteArray &bytes, QString *why)
+{
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(file->handle(), data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            *why = qt_error_string(errno);
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
 bool sameContent(const QString &fileName, const QByteArray &bytes)
 {
     const QFileInfo info(fileName);
@@ -126,14 +147,15 @@ QString storeDiagram(const QDir &folder, const QString &stem, const QByteArray &
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             created->paths.append(path);
-            const bool written =
-                file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-            const QString reason = written ? QString() : file.errorString();
-            file.close();
-            if (!written || file.error() != QFileDevice::NoError) {
-                setError(errorString,
-                         TemplateFile::tr("Cannot write the diagram file %1: %2")
-                             .arg(native(path), reason.isEmpty() ? file.errorString() : reason));
+            QString why;
+            bool written = writeAll(&file, bytes, &why);
+            if (written && ::fsync(file.handle()) != 0) {
+                why = qt_error_string(errno);
+                written = false;
+            }
+            if (!written) {
+                setError(errorString, TemplateFile::tr("Cannot write the diagram file %1: %2")
+                                          .arg(native(path), why));
                 return QString();
             }
             return name;
@@ -234,10 +256,15 @@ bool commitFile(const QString &fileName, const QByteArray &bytes, QString *error
                  TemplateFile::tr("Cannot write %1: %2").arg(native(fileName), file.errorString()));
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    QString why;
+    if (!writeAll(&file, bytes, &why)) {
+        setError(errorString, TemplateFile::tr("Cannot write %1: %2").arg(native(fileName), why));
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
         setError(errorString,
                  TemplateFile::tr("Cannot write %1: %2").arg(native(fileName), file.errorString()));
-        file.cancelWriting();
         return false;
     }
     return true;
