@@ -17,9 +17,11 @@ CC=${CC:-clang-14} CXX=${CXX:-clang++-14} \
     -DTRACEBOOK_FUZZ=ON -DTRACEBOOK_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_recordingreader fuzz_templateload
 
-# Qt's caches outlive a single input, so leaks are not checked for the template target.
 "$build/tests/fuzz/fuzz_recordingreader" -runs=0 "$root/tests/fuzz/corpus"
-QT_QPA_PLATFORM=offscreen "$build/tests/fuzz/fuzz_templateload" -runs=0 -detect_leaks=0 \
+# Qt and fontconfig keep caches to the end, so leaks are not checked for the template target.
+export QT_QPA_PLATFORM=offscreen
+template_asan=detect_leaks=0
+ASAN_OPTIONS=$template_asan "$build/tests/fuzz/fuzz_templateload" -runs=0 \
     "$root/tests/fuzz/corpus_template"
 
 if [ -n "$duration" ]; then
@@ -34,8 +36,8 @@ if [ -n "$duration" ]; then
             -artifact_prefix="$artifacts/" "$new" "$root/tests/fuzz/corpus"
         ;;
     templateload)
-        QT_QPA_PLATFORM=offscreen "$build/tests/fuzz/fuzz_templateload" \
-            -max_total_time="$duration" -rss_limit_mb=4096 -timeout=20 -detect_leaks=0 \
+        ASAN_OPTIONS=$template_asan "$build/tests/fuzz/fuzz_templateload" \
+            -max_total_time="$duration" -rss_limit_mb=4096 -timeout=20 \
             -max_len=65536 -dict="$root/tests/fuzz/template.dict" -print_final_stats=1 \
             -artifact_prefix="$artifacts/" "$new" "$root/tests/fuzz/corpus_template"
         ;;

@@ -21,6 +21,14 @@ void setWhy(QString *why, const QString &text)
         *why = text;
 }
 
+// QImageReader says "Unknown error" for a picture cut short.
+QString readerProblem(const QImageReader &reader)
+{
+    if (reader.error() == QImageReader::UnknownError || reader.errorString().isEmpty())
+        return PictureLimits::tr("the file is damaged or incomplete");
+    return reader.errorString();
+}
+
 bool isUsable(const QSizeF &size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 &&
@@ -54,7 +62,7 @@ QImage PictureLimits::read(QIODevice *device, const QList<QByteArray> &formats, 
     }
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty()) {
-        setWhy(why, tr("its size cannot be read (%1)").arg(reader.errorString()));
+        setWhy(why, tr("its size cannot be read: %1").arg(readerProblem(reader)));
         return QImage();
     }
     if (qint64(size.width()) * size.height() > maxPixels) {
@@ -70,7 +78,7 @@ QImage PictureLimits::read(QIODevice *device, const QList<QByteArray> &formats, 
         reader.setScaledSize(size.scaled(maxDecodedSide, maxDecodedSide, Qt::KeepAspectRatio));
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
-        setWhy(why, tr("it cannot be decoded (%1)").arg(reader.errorString()));
+        setWhy(why, tr("it cannot be decoded: %1").arg(readerProblem(reader)));
         return QImage();
     }
     if (shrink) {
