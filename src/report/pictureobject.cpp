@@ -97,3 +97,11 @@ QObject *PictureObject::install(QTextDocument *doc, PictureObject *handler)
     layout->registerHandler(QTextFormat::ImageObject, handler);
     return dynamic_cast<QObject *>(current);
 }
+
+void PictureObject::ensureInstalled(QTextDocument *doc)
+{
+    QTextObjectInterface *current =
+        doc->documentLayout()->handlerForObject(QTextFormat::ImageObject);
+    if (!dynamic_cast<PictureObject *>(current))
+        install(doc, new PictureObject(doc));
+}

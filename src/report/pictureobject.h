@@ -25,9 +25,12 @@ public:
 
     // The picture doc holds for format, or the placeholder.
     static QImage image(QTextDocument *doc, const QTextImageFormat &format);
-    // Installs a PictureObject on doc's layout unless one is there; returns
-    // the handler it replaced (to be put back), or nullptr.
+    // Installs handler on doc's layout unless a PictureObject is there;
+    // returns the handler it replaced (to be put back), or nullptr.
     static QObject *install(QTextDocument *doc, PictureObject *handler);
+    // Gives doc a PictureObject of its own unless it has one. Best done while
+    // doc is empty: Qt's handler lays out whatever doc holds at that moment.
+    static void ensureInstalled(QTextDocument *doc);
 };
 
 #endif // PICTUREOBJECT_H

@@ -7,7 +7,7 @@
 
 ReportDocument::ReportDocument(QObject *parent) : QTextDocument(parent)
 {
-    PictureObject::install(this, new PictureObject(this));
+    PictureObject::ensureInstalled(this);
 }
 
 QVariant ReportDocument::loadResource(int type, const QUrl &name)

@@ -2,6 +2,7 @@
 
 #include "pictureimport.h"
 #include "picturelimits.h"
+#include "pictureobject.h"
 #include "qcpdocumentobject.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
@@ -376,6 +377,8 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
     }
 
     doc->clear();
+    // Pictures kept to the page from the first layout on.
+    PictureObject::ensureInstalled(doc);
     ResourceFolder::setTemplateFile(doc, fileName);
     for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
         doc->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());

@@ -302,12 +302,12 @@ void TestPictureImport::exifOrientation()
     for (int y = 0; y < 20; ++y)
         image.setPixel(0, y, qRgb(0, 0, 0));
     QByteArray jpeg = encoded(image, "JPEG");
-    const QByteArray exif = QByteArray::fromHex("ffe10022"                      // APP1, 34 bytes
-                                                "457869660000"                  // "Exif\0\0"
-                                                "4d4d002a00000008"              // big-endian TIFF
-                                                "0001"                          // one entry
-                                                "011200030000000100060000"      // orientation 6
-                                                "00000000");                    // no next IFD
+    const QByteArray exif = QByteArray::fromHex("ffe10022"                 // APP1, 34 bytes
+                                                "457869660000"             // "Exif\0\0"
+                                                "4d4d002a00000008"         // big-endian TIFF
+                                                "0001"                     // one entry
+                                                "011200030000000100060000" // orientation 6
+                                                "00000000");               // no next IFD
     jpeg.insert(2, exif);
     QVERIFY(writeBytes(QStringLiteral("turned.jpg"), jpeg));
 

@@ -1,15 +1,15 @@
-#include "pictureobject.h"
 #include "picturelimits.h"
+#include "pictureobject.h"
 #include "qcpdocumentobject.h"
 #include "reportdocument.h"
 #include "templatefile.h"
 
 #include "testfiles.h"
 
-#include <QDir>
-#include <QFile>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QPainter>
 #include <QScopedPointer>
 #include <QTemporaryDir>
@@ -510,12 +510,11 @@ void TestTemplateFile::loadRestoresOnlyStoredDiagrams_data()
     QTest::newRow("diagram path not clean") << "./" + stored << true << "";
     QTest::newRow("diagram in a subfolder") << "sub/" + stored << true << "";
     QTest::newRow("photo") << "photo.png" << false << "";
-    QTest::newRow("diagram file missing") << "none-diagram-0123456789abcdef.svg" << false
-                                          << "does not exist";
-    QTest::newRow("corrupt diagram file") << "bad-diagram-0123456789abcdef.svg" << false
-                                          << "well-formed";
-    QTest::newRow("diagram escaping the folder") << "sub/../../" + stored << false
-                                                 << "leads out";
+    QTest::newRow("diagram file missing")
+        << "none-diagram-0123456789abcdef.svg" << false << "does not exist";
+    QTest::newRow("corrupt diagram file")
+        << "bad-diagram-0123456789abcdef.svg" << false << "well-formed";
+    QTest::newRow("diagram escaping the folder") << "sub/../../" + stored << false << "leads out";
     QTest::newRow("absolute diagram path") << "ABS/" + stored << false << "absolute";
     QTest::newRow("old picture file") << "t-diagram-1.pic" << false << "not a PNG";
 }
@@ -572,27 +571,48 @@ void TestTemplateFile::referencesConfined_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("problem"); // empty: the picture is shown
 
-    QTest::newRow("beside the template") << "in.png" << "";
-    QTest::newRow("in a subfolder") << "sub/in.png" << "";
-    QTest::newRow("percent-encoded name") << "my%20picture.png" << "";
-    QTest::newRow("link staying inside") << "inside-link.png" << "";
-    QTest::newRow("data URL") << "DATA" << "";
-    QTest::newRow("dot dot") << "../outside.png" << "leads out";
-    QTest::newRow("dot dot inside a path") << "sub/../../outside.png" << "leads out";
-    QTest::newRow("absolute path") << "ABS/outside.png" << "absolute";
-    QTest::newRow("file URL") << "file://ABS/outside.png" << "file:";
-    QTest::newRow("other computer") << "//localhost/outside.png" << "other computers";
-    QTest::newRow("web address") << "http://127.0.0.1/in.png" << "http:";
-    QTest::newRow("link leading out") << "outside-link.png" << "link leading out";
-    QTest::newRow("link to nothing") << "dangling.png" << "link to nothing";
-    QTest::newRow("FIFO") << "fifo.png" << "not a regular file";
-    QTest::newRow("link to a device") << "zero.png" << "link leading out";
-    QTest::newRow("device") << "null.png" << "not a regular file";
-    QTest::newRow("device by absolute path") << "/dev/zero" << "absolute";
-    QTest::newRow("folder") << "sub" << "folder";
-    QTest::newRow("missing") << "none.png" << "does not exist";
-    QTest::newRow("not a picture") << "text.png" << "not a PNG";
-    QTest::newRow("SVG picture") << "drawing.png" << "not a PNG";
+    QTest::newRow("beside the template") << "in.png"
+                                         << "";
+    QTest::newRow("in a subfolder") << "sub/in.png"
+                                    << "";
+    QTest::newRow("percent-encoded name") << "my%20picture.png"
+                                          << "";
+    QTest::newRow("link staying inside") << "inside-link.png"
+                                         << "";
+    QTest::newRow("data URL") << "DATA"
+                              << "";
+    QTest::newRow("dot dot") << "../outside.png"
+                             << "leads out";
+    QTest::newRow("dot dot inside a path") << "sub/../../outside.png"
+                                           << "leads out";
+    QTest::newRow("absolute path") << "ABS/outside.png"
+                                   << "absolute";
+    QTest::newRow("file URL") << "file://ABS/outside.png"
+                              << "file:";
+    QTest::newRow("other computer") << "//localhost/outside.png"
+                                    << "other computers";
+    QTest::newRow("web address") << "http://127.0.0.1/in.png"
+                                 << "http:";
+    QTest::newRow("link leading out") << "outside-link.png"
+                                      << "link leading out";
+    QTest::newRow("link to nothing") << "dangling.png"
+                                     << "link to nothing";
+    QTest::newRow("FIFO") << "fifo.png"
+                          << "not a regular file";
+    QTest::newRow("link to a device") << "zero.png"
+                                      << "link leading out";
+    QTest::newRow("device") << "null.png"
+                            << "not a regular file";
+    QTest::newRow("device by absolute path") << "/dev/zero"
+                                             << "absolute";
+    QTest::newRow("folder") << "sub"
+                            << "folder";
+    QTest::newRow("missing") << "none.png"
+                             << "does not exist";
+    QTest::newRow("not a picture") << "text.png"
+                                   << "not a PNG";
+    QTest::newRow("SVG picture") << "drawing.png"
+                                 << "not a PNG";
 }
 
 void TestTemplateFile::referencesConfined()
@@ -609,12 +629,12 @@ void TestTemplateFile::referencesConfined()
     QVERIFY(inside.save(QStringLiteral("tpl/sub/in.png")));
     QVERIFY(inside.save(QStringLiteral("tpl/my picture.png")));
     QVERIFY(outside.save(QStringLiteral("outside.png")));
-    QVERIFY(QFile::link(m_base + QStringLiteral("/tpl/in.png"),
-                        QStringLiteral("tpl/inside-link.png")));
+    QVERIFY(
+        QFile::link(m_base + QStringLiteral("/tpl/in.png"), QStringLiteral("tpl/inside-link.png")));
     QVERIFY(QFile::link(m_base + QStringLiteral("/outside.png"),
                         QStringLiteral("tpl/outside-link.png")));
-    QVERIFY(QFile::link(m_base + QStringLiteral("/nothing.png"),
-                        QStringLiteral("tpl/dangling.png")));
+    QVERIFY(
+        QFile::link(m_base + QStringLiteral("/nothing.png"), QStringLiteral("tpl/dangling.png")));
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QStringLiteral("tpl/zero.png")));
     QCOMPARE(::mkfifo("tpl/fifo.png", 0600), 0);
     if (name == QLatin1String("null.png") && ::mknod("tpl/null.png", S_IFCHR | 0666, makedev(1, 3)))
@@ -676,15 +696,15 @@ void TestTemplateFile::sizeLimits_data()
                                   << "megapixels" << QSize(32, 32);
     QTest::newRow("picture bomb as data URL") << "<img src=\"DATABOMB\" />"
                                               << "megapixels" << QSize(32, 32);
-    QTest::newRow("huge height attribute")
-        << "<img src=\"small.png\" height=\"10000000\" />" << "" << QSize(600, 1000);
+    QTest::newRow("huge height attribute") << "<img src=\"small.png\" height=\"10000000\" />"
+                                           << "" << QSize(600, 1000);
     QTest::newRow("huge width and height attributes")
-        << "<img src=\"small.png\" width=\"2147483647\" height=\"2147483647\" />" << ""
-        << QSize(600, 600);
-    QTest::newRow("8000 x 6000 photo") << "<img src=\"photo.png\" />" << "" << QSize(600, 450);
-    QTest::newRow("oversized diagram file")
-        << "<img src=\"big-diagram-0123456789abcdef.svg\" />"
-        << "larger than the 8 MB" << QSize(32, 32);
+        << "<img src=\"small.png\" width=\"2147483647\" height=\"2147483647\" />"
+        << "" << QSize(600, 600);
+    QTest::newRow("8000 x 6000 photo") << "<img src=\"photo.png\" />"
+                                       << "" << QSize(600, 450);
+    QTest::newRow("oversized diagram file") << "<img src=\"big-diagram-0123456789abcdef.svg\" />"
+                                            << "larger than the 8 MB" << QSize(32, 32);
 }
 
 void TestTemplateFile::sizeLimits()
@@ -711,8 +731,8 @@ void TestTemplateFile::sizeLimits()
     QFile big(QStringLiteral("big-diagram-0123456789abcdef.svg"));
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(PictureLimits::maxDiagramBytes + 1));
     big.close();
-    QVERIFY(writeBytes(QStringLiteral("t.html"), "<html><body><p>" + html.toUtf8() +
-                                                     "</p></body></html>"));
+    QVERIFY(writeBytes(QStringLiteral("t.html"),
+                       "<html><body><p>" + html.toUtf8() + "</p></body></html>"));
 
     QTextDocument doc;
     QString error;
@@ -786,8 +806,9 @@ void TestTemplateFile::openedFromAnotherFolder()
     QVERIFY(!found.isEmpty());
     const QString name = found.first().format.toImageFormat().name();
     QVERIFY2(name.endsWith(QLatin1String("bench.png")), qPrintable(name));
-    QCOMPARE(loaded.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().pixelColor(0, 0),
-             QColor(Qt::green));
+    QCOMPARE(
+        loaded.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().pixelColor(0, 0),
+        QColor(Qt::green));
     if (how == QLatin1String("saved")) {
         QCOMPARE(found.size(), 2);
         QCOMPARE(found.at(1).format.objectType(), int(QCPDocumentObject::PlotTextFormat));
