@@ -6,11 +6,13 @@
 
 #include "testfiles.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -19,11 +21,13 @@
 #include <QTextDocumentWriter>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QThread>
 #include <QtTest>
 #include <qcustomplot.h>
 
 #include "filesizelimit.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -134,6 +138,9 @@ private slots:
     void sizeLimits();
     void openedFromAnotherFolder_data();
     void openedFromAnotherFolder();
+    void saveFaults_data();
+    void saveFaults();
+    void killedSaveLeavesOldTemplate();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -815,5 +822,192 @@ void TestTemplateFile::openedFromAnotherFolder()
     }
 }
 
-QTEST_MAIN(TestTemplateFile)
+// ---------------------------------------------------------------- saves in a child process
+
+namespace {
+
+// A small diagram of its own for each tag.
+QTextCharFormat smallDiagram(const QString &tag)
+{
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
+                           "viewBox=\"0 0 200 100\"><rect x=\"1\" y=\"1\" width=\"50\" "
+                           "height=\"20\" fill=\"#c00000\"/><text x=\"5\" y=\"50\" "
+                           "font-size=\"12\" fill=\"#000000\">" +
+                           tag.toUtf8() + "</text></svg>";
+    QString why;
+    return QCPDocumentObject::pictureFormat(DiagramPicture::fromSvg(svg, &why));
+}
+
+void fillDocument(QTextDocument *doc, const QString &tag, int diagrams, int textBytes)
+{
+    QTextCursor cursor(doc);
+    cursor.insertText(tag + QStringLiteral(" ") + QString(textBytes, QLatin1Char('x')));
+    for (int i = 0; i < diagrams; ++i)
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                          smallDiagram(tag + QString::number(i)));
+}
+
+// Every file of the folder with its content.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, QFileInfo(dir.filePath(name)).isSymLink()
+                               ? "-> " + QFile::symLinkTarget(dir.filePath(name)).toUtf8()
+                               : fileBytes(dir.filePath(name)));
+    return files;
+}
+
+// Saves "tag diagrams textBytes limit" into the template given, as the child.
+int saveAsChild(const QString &fileName, const QStringList &arguments)
+{
+    QTextDocument doc;
+    fillDocument(&doc, arguments.value(0), arguments.value(1).toInt(), arguments.value(2).toInt());
+    QScopedPointer<FileSizeLimit> limit;
+    if (arguments.value(3).toInt() > 0)
+        limit.reset(new FileSizeLimit(rlim_t(arguments.value(3).toInt())));
+    std::printf("saving\n");
+    std::fflush(stdout);
+    QString error;
+    if (!TemplateFile::save(&doc, fileName, &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return 3;
+    }
+    std::printf("saved\n");
+    return 0;
+}
+
+} // namespace
+
+void TestTemplateFile::saveFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("diagrams");
+    QTest::addColumn<int>("textBytes");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("disk full while writing diagrams")
+        << "limit" << 3 << 10 << 200 << "report-diagram-";
+    QTest::newRow("disk full while writing the HTML")
+        << "limit" << 3 << 40000 << 4000 << "report.html";
+    QTest::newRow("link planted at the next diagram name") << "link" << 3 << 10 << 0 << "";
+}
+
+void TestTemplateFile::saveFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, diagrams);
+    QFETCH(int, textBytes);
+    QFETCH(int, limit);
+    QFETCH(QString, why);
+
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl")));
+    const QString file = m_base + QStringLiteral("/tpl/report.html");
+    QTextDocument old;
+    fillDocument(&old, QStringLiteral("old"), 2, 10);
+    QString error;
+    QVERIFY2(TemplateFile::save(&old, file, &error), qPrintable(error));
+    QVERIFY(writeBytes(QStringLiteral("victim.txt"), "not to be touched"));
+    if (fault == QLatin1String("link")) {
+        // The name the save will take for the first new diagram.
+        const QByteArray svg = QCPDocumentObject::picture(smallDiagram("new0")).svg();
+        const QString name =
+            QStringLiteral("tpl/report-diagram-%1.svg")
+                .arg(QString::fromLatin1(
+                    QCryptographicHash::hash(svg, QCryptographicHash::Sha256).toHex().left(16)));
+        QVERIFY(QFile::link(m_base + QStringLiteral("/victim.txt"), name));
+    }
+    const QMap<QString, QByteArray> before = snapshot(QStringLiteral("tpl"));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TRACEBOOK_SAVE_CHILD"), file);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("new"), QString::number(diagrams), QString::number(textBytes),
+                 QString::number(limit)});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    QCOMPARE(fileBytes(QStringLiteral("victim.txt")), QByteArray("not to be touched"));
+
+    QTextDocument loaded;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
+    QCOMPARE(problems, QStringList());
+    if (fault == QLatin1String("limit")) {
+        QCOMPARE(child.exitCode(), 3);
+        // The reason names the file and what the system said.
+        QVERIFY2(output.contains(why) && output.contains(QStringLiteral("File too large")),
+                 qPrintable(output));
+        // The old template exactly as it was, nothing added.
+        QCOMPARE(snapshot(QStringLiteral("tpl")), before);
+        QVERIFY(loaded.toPlainText().startsWith(QStringLiteral("old ")));
+    } else {
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(loaded.toPlainText().startsWith(QStringLiteral("new ")));
+        QCOMPARE(objects(&loaded).size(), diagrams);
+        for (const Piece &piece : objects(&loaded))
+            QCOMPARE(piece.format.objectType(), int(QCPDocumentObject::PlotTextFormat));
+    }
+}
+
+void TestTemplateFile::killedSaveLeavesOldTemplate()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl")));
+    const QString file = m_base + QStringLiteral("/tpl/report.html");
+    QTextDocument old;
+    fillDocument(&old, QStringLiteral("old"), 50, 10);
+    QString error;
+    QVERIFY2(TemplateFile::save(&old, file, &error), qPrintable(error));
+    const QMap<QString, QByteArray> before = snapshot(QStringLiteral("tpl"));
+
+    bool killedMidway = false;
+    bool finished = false;
+    for (int delayMs = 0; delayMs < 5000 && !finished; delayMs += 1 + delayMs / 4) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TRACEBOOK_SAVE_CHILD"), file);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("new"), QStringLiteral("400"), QStringLiteral("10"),
+                     QStringLiteral("0")});
+        QVERIFY(child.waitForReadyRead(60000));
+        QThread::msleep(ulong(delayMs));
+        child.kill();
+        QVERIFY(child.waitForFinished(60000));
+
+        const QMap<QString, QByteArray> after = snapshot(QStringLiteral("tpl"));
+        QTextDocument loaded;
+        QStringList problems;
+        QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
+        QCOMPARE(problems, QStringList());
+        if (loaded.toPlainText().startsWith(QStringLiteral("new "))) {
+            finished = true;
+            QCOMPARE(objects(&loaded).size(), 400);
+            continue;
+        }
+        // Old HTML: every file of the old template as it was.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QCOMPARE(objects(&loaded).size(), 50);
+        killedMidway = killedMidway || after.size() > before.size();
+    }
+    QVERIFY2(killedMidway, "no kill landed while diagram files were being written");
+    QVERIFY(finished);
+    // The finished save removed the old diagrams and what killed saves left.
+    QCOMPARE(snapshot(QStringLiteral("tpl")).size(), 1 + 400);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("TRACEBOOK_SAVE_CHILD");
+    if (!child.isEmpty())
+        return saveAsChild(child, app.arguments().mid(1));
+    TestTemplateFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_templatefile.moc"
