@@ -138,6 +138,8 @@ private slots:
     void sizeLimits();
     void openedFromAnotherFolder_data();
     void openedFromAnotherFolder();
+    void savedPicturesLieBesideTemplate_data();
+    void savedPicturesLieBesideTemplate();
     void saveFaults_data();
     void saveFaults();
     void killedSaveLeavesOldTemplate();
@@ -819,6 +821,69 @@ void TestTemplateFile::openedFromAnotherFolder()
     if (how == QLatin1String("saved")) {
         QCOMPARE(found.size(), 2);
         QCOMPARE(found.at(1).format.objectType(), int(QCPDocumentObject::PlotTextFormat));
+    }
+}
+
+void TestTemplateFile::savedPicturesLieBesideTemplate_data()
+{
+    QTest::addColumn<QString>("name");      // in a new report, from the working folder
+    QTest::addColumn<QString>("saved");     // in the template in out/
+    QTest::addColumn<QStringList>("files"); // new in out/ besides t.html
+
+    QTest::newRow("outside: copied beside it") << "pics/a.png"
+                                               << "a.png" << QStringList{"a.png"};
+    QTest::newRow("below it: named from there") << "out/sub/b.png"
+                                                << "sub/b.png" << QStringList{};
+    QTest::newRow("name taken by another picture") << "pics/c.png"
+                                                   << "c-2.png" << QStringList{"c-2.png"};
+    QTest::newRow("data URL stays") << "data:image/png;base64,AAAA"
+                                    << "data:image/png;base64,AAAA" << QStringList{};
+    QTest::newRow("missing picture stays as written") << "pics/none.png"
+                                                      << "pics/none.png" << QStringList{};
+}
+
+void TestTemplateFile::savedPicturesLieBesideTemplate()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QFETCH(QStringList, files);
+
+    QVERIFY(QDir().mkpath(QStringLiteral("pics")));
+    QVERIFY(QDir().mkpath(QStringLiteral("out/sub")));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (const char *file : {"pics/a.png", "out/sub/b.png", "pics/c.png"})
+        QVERIFY(picture.save(QString::fromLatin1(file)));
+    QImage other(6, 4, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    QVERIFY(other.save(QStringLiteral("out/c.png")));
+
+    QTextDocument doc;
+    QTextImageFormat image;
+    image.setName(name);
+    QTextCursor(&doc).insertImage(image);
+    QString error;
+    QVERIFY2(TemplateFile::save(&doc, QStringLiteral("out/t.html"), &error), qPrintable(error));
+    QStringList expected = files;
+    expected << QStringLiteral("c.png") << QStringLiteral("sub") << QStringLiteral("t.html");
+    expected.removeDuplicates();
+    expected.sort();
+    QCOMPARE(QDir(QStringLiteral("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             expected);
+
+    QTextDocument loaded;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, QStringLiteral("out/t.html"), &error, &problems),
+             qPrintable(error));
+    const QVector<Piece> found = objects(&loaded);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().format.toImageFormat().name(), saved);
+    if (QFileInfo(QStringLiteral("out/") + saved).isFile()) {
+        QCOMPARE(problems, QStringList());
+        QCOMPARE(loaded.resource(QTextDocument::ImageResource, QUrl(saved))
+                     .value<QImage>()
+                     .pixelColor(0, 0),
+                 QColor(Qt::green));
     }
 }
 
