@@ -376,6 +376,19 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
         pictures.insert(name, image.isNull() ? ResourceFolder::placeholder() : image);
     }
 
+    // Background pictures of the page, tables and paragraphs, the same way.
+    for (const QTextFormat &format : staging.allFormats()) {
+        const QString name = format.stringProperty(QTextFormat::BackgroundImageUrl);
+        if (name.isEmpty() || pictures.contains(name))
+            continue;
+        const QUrl url(name);
+        const QImage image = staging.resource(QTextDocument::ImageResource, url).value<QImage>();
+        const QString why = staging.problem(url);
+        if (!why.isEmpty())
+            report(name, why);
+        pictures.insert(name, image.isNull() ? ResourceFolder::placeholder() : image);
+    }
+
     doc->clear();
     // Pictures kept to the page from the first layout on.
     PictureObject::ensureInstalled(doc);

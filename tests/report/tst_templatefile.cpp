@@ -134,6 +134,7 @@ private slots:
     void loadRestoresOnlyStoredDiagrams();
     void referencesConfined_data();
     void referencesConfined();
+    void backgroundsConfined();
     void sizeLimits_data();
     void sizeLimits();
     void openedFromAnotherFolder_data();
@@ -693,6 +694,41 @@ void TestTemplateFile::referencesConfined()
         QPainter painter(&page);
         doc->drawContents(&painter);
     }
+}
+
+void TestTemplateFile::backgroundsConfined()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl")));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(QStringLiteral("tpl/paper.png")));
+    QVERIFY(picture.save(QStringLiteral("outside.png")));
+    QCOMPARE(::mkfifo("tpl/fifo.png", 0600), 0);
+    QVERIFY(writeBytes(QStringLiteral("tpl/t.html"),
+                       "<html><body background=\"/dev/zero\"><table background=\"paper.png\">"
+                       "<tr><td background=\"../outside.png\">cell</td>"
+                       "<td background=\"fifo.png\">other</td></tr></table></body></html>"));
+
+    // A plain document reads nothing on its own either.
+    QTextDocument doc;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&doc, QStringLiteral("tpl/t.html"), &error, &problems),
+             qPrintable(error));
+    problems.sort();
+    QCOMPARE(problems.size(), 3);
+    QVERIFY2(problems.at(0).startsWith("../outside.png: ") &&
+                 problems.at(1).startsWith("/dev/zero: ") &&
+                 problems.at(2).startsWith("fifo.png: it is not a regular file"),
+             qPrintable(problems.join('\n')));
+    QCOMPARE(doc.resource(QTextDocument::ImageResource, QUrl("paper.png"))
+                 .value<QImage>()
+                 .pixelColor(0, 0),
+             QColor(Qt::green));
+    doc.setTextWidth(400);
+    QImage page(400, 300, QImage::Format_RGB32);
+    QPainter painter(&page);
+    doc.drawContents(&painter);
 }
 
 void TestTemplateFile::sizeLimits_data()
