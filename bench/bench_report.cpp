@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPicture>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -67,7 +66,7 @@ int main(int argc, char **argv)
     if (!dir.isValid())
         return 1;
 
-    std::printf("%12s %14s %14s %14s %14s\n", "samples", "picture bytes", "insert ms", "print ms",
+    std::printf("%12s %14s %14s %14s %14s\n", "samples", "SVG bytes", "insert ms", "print ms",
                 "pdf bytes");
     for (int samples : sizes) {
         QCustomPlot plot;
@@ -89,9 +88,7 @@ int main(int argc, char **argv)
             const QTextCharFormat format = QCPDocumentObject::generatePlotFormat(&plot, 600, 300);
             cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
             insertMs << timer.nsecsElapsed() / 1e6;
-            pictureBytes =
-                qvariant_cast<QPicture>(format.property(QCPDocumentObject::PicturePropertyId))
-                    .size();
+            pictureBytes = QCPDocumentObject::picture(format).svg().size();
 
             const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
             QString error;

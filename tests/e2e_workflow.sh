@@ -81,7 +81,7 @@ click_in "$WIN" 970 815
 answer_dialog "Save document" "report"
 wait_file "$WORK/templates/report.html" || fail "template not written"
 [ -s "$WORK/templates/bench.png" ] || fail "picture not copied"
-ls "$WORK"/templates/report-diagram-*.pic >/dev/null 2>&1 || fail "diagram not stored"
+ls "$WORK"/templates/report-diagram-*.svg >/dev/null 2>&1 || fail "diagram not stored"
 grep -q "Pump test run 12" "$WORK/templates/report.html" || fail "heading not in template"
 grep -q "<table" "$WORK/templates/report.html" || fail "measurement table not in template"
 

@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages needed to build, run and test Tracebook.
 # Only what is missing is installed, so a second run is quick.
 set -e
-pkgs="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqcustomplot-dev \
+pkgs="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqcustomplot-dev \
  xvfb xdotool x11-utils imagemagick poppler-utils libpoppler-qt5-dev fonts-dejavu-core \
  clang-14 libclang-rt-14-dev"
 missing=""

@@ -9,6 +9,8 @@
 #include "recording.h"
 #include "recordingreader.h"
 #include "recordingview.h"
+#include "reportdocument.h"
+#include "resourcefolder.h"
 #include "templatefile.h"
 
 #include <QCloseEvent>
@@ -55,6 +57,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(ui->quitButton, SIGNAL(clicked()), this, SLOT(close()));
     connect(ui->plot, SIGNAL(mousePress(QMouseEvent *)), this, SLOT(showVals(QMouseEvent *)));
 
+    // Pictures of the report come only from its own folder, within limits.
+    ui->textEdit->setDocument(new ReportDocument(ui->textEdit));
     auto *plotObjectHandler = new QCPDocumentObject(this);
     ui->textEdit->document()->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat,
                                                                 plotObjectHandler);
@@ -191,7 +195,8 @@ void MainWindow::on_diagToPDF_clicked()
     QTextCursor cursor = ui->textEdit->textCursor();
     const int width = ui->sbWidth->value();
     const int height = ui->sbHeight->value();
-    const QTextCharFormat format = QCPDocumentObject::generatePlotFormat(ui->plot, width, height);
+    const QTextCharFormat format =
+        QCPDocumentObject::generatePlotFormat(ui->plot, width, height, tb);
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
     ui->textEdit->setTextCursor(cursor);
 }
@@ -288,7 +293,7 @@ void MainWindow::on_saveTempl_clicked()
     saveTemplate();
 }
 
-bool MainWindow::saveTemplate()
+bool MainWindow::saveTemplate(bool closing)
 {
     QString templpath = QDir::currentPath() + "/templates";
     if (!QDir(templpath).exists())
@@ -300,11 +305,14 @@ bool MainWindow::saveTemplate()
         return false;
     fileName = ensureSuffix(fileName, QStringLiteral("html"));
     QString error;
-    const bool success =
-        TemplateFile::save(ui->textEdit->document(), fileName, QDir::currentPath(), &error);
+    const bool success = TemplateFile::save(ui->textEdit->document(), fileName, &error);
     ui->statusLabel->setText(success ? tr("template saved") : tr("template not saved"));
     if (success)
         ui->textEdit->document()->setModified(false);
+    else if (closing)
+        showError(tr("The report was not saved, so the window stays open.\n%1").arg(error));
+    else
+        showError(tr("The template was not saved.\n%1").arg(error));
     return success;
 }
 
@@ -329,21 +337,26 @@ void MainWindow::on_loadTempl_clicked()
     if (fileDialog.exec() != QDialog::Accepted)
         return;
     const QString fn = fileDialog.selectedFiles().constFirst();
-    if (load(fn)) {
+    if (load(fn))
         std::cout << "Open file" << std::endl;
-    } else {
+    else
         std::cout << "cannot Open file" << std::endl;
-        showError(tr("The template %1 could not be opened; the report is unchanged.")
-                      .arg(QDir::toNativeSeparators(fn)));
-    }
 }
 
 bool MainWindow::load(const QString &f)
 {
     QString error;
-    if (!TemplateFile::load(ui->textEdit, f, QDir::currentPath(), &error))
+    QStringList problems;
+    if (!TemplateFile::load(ui->textEdit->document(), f, &error, &problems)) {
+        showError(tr("The template %1 could not be opened; the report is unchanged.\n%2")
+                      .arg(QDir::toNativeSeparators(f), error));
         return false;
+    }
     setCurrentFileName(f);
+    if (!problems.isEmpty())
+        showError(tr("The template %1 was opened, but these pictures and diagrams were left "
+                     "out:\n%2")
+                      .arg(QDir::toNativeSeparators(f), problems.join(QLatin1Char('\n'))));
     return true;
 }
 
@@ -361,15 +374,21 @@ void MainWindow::on_actionImportImage_triggered()
               << info.absolutePath().toStdString() << std::endl
               << basepath.toStdString() << std::endl;
 
+    // A loaded template gets its pictures beside it, a new report below the
+    // working folder.
+    const QString templateFile = ResourceFolder::templateFile(ui->textEdit->document());
+    const QString base = templateFile.isEmpty() ? basepath : QFileInfo(templateFile).absolutePath();
     QString error;
-    const QString reference = PictureImport::import(fileName, basepath, &error);
+    const QString reference = templateFile.isEmpty()
+                                  ? PictureImport::import(fileName, basepath, &error)
+                                  : PictureImport::importInto(fileName, base, &error);
     if (reference.isEmpty()) {
         std::cout << "copy file" << std::endl;
         showError(tr("The picture %1 could not be imported.\n%2").arg(info.fileName(), error));
         return;
     }
     // Pictures already inside templates are referenced where they are.
-    const QFileInfo referenced(QDir(basepath).filePath(reference));
+    const QFileInfo referenced(QDir(base).filePath(reference));
     if (referenced.canonicalFilePath() != info.canonicalFilePath())
         std::cout << "copy file" << std::endl
                   << referenced.absoluteFilePath().toStdString() << std::endl;
@@ -388,7 +407,7 @@ bool MainWindow::maybeSaveReport()
            "Do you want to save them?"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
-        return saveTemplate();
+        return saveTemplate(true);
     return answer == QMessageBox::Discard;
 }
 

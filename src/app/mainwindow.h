@@ -1,11 +1,13 @@
 // How the pieces meet: MainWindow owns the form (mainwindow.ui) and the report editor, and
 // wires them to small classes that do the work. Every user action is one thin slot here.
 // RecordingReader parses a recording into a Recording; RecordingView owns the recording from
-// then on and the diagram with it: the plot setup, the cursors (dragged with the left button)
-// and their readout texts, and the measurement table below the diagram, whose texts come from
-// MeasurementTable over MeasurementStatistics. In the report, QCPDocumentObject draws an
-// embedded diagram and MeasurementReport writes a measurement as a text table; TemplateFile and
-// PictureImport read and write templates and their files below the working folder, and
+// then on and the diagram with it: the plot setup, the channel graphs (CompactGraph, drawn
+// through a MinMaxPyramid), the cursors (dragged with the left button) and their readout
+// texts, and the measurement table below the diagram, whose texts come from MeasurementTable
+// over MeasurementStatistics. In the report, QCPDocumentObject draws an embedded diagram (a
+// DiagramPicture: SVG with its redraw state), MeasurementReport writes a measurement as a text
+// table, ReportDocument keeps the report's pictures to its own folder, TemplateFile and
+// PictureImport read and write templates with their pictures and diagrams beside them, and
 // PdfExport prints the report.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
@@ -71,7 +73,7 @@ private:
     friend struct MainWindowTestAccess;
 
     void applyRecording(const QString &path, Recording &recording);
-    bool saveTemplate();
+    bool saveTemplate(bool closing = false);
     bool maybeSaveReport();
     void showError(const QString &text);
     QString startTime() const;

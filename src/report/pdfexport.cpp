@@ -1,16 +1,22 @@
 #include "pdfexport.h"
 
+#include "pictureobject.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +39,29 @@ bool looksComplete(const QString &fileName)
     return file.readAll().contains("%%EOF");
 }
 
+// Partial PDFs are named ".<name>.<process id>.XXXXXX.pdf"; those of a
+// process that no longer runs were left by an export that was killed.
+QString partialPattern(const QString &fileName)
+{
+    return QStringLiteral(".") + fileName + QStringLiteral(".%1.XXXXXX.pdf").arg(::getpid());
+}
+
+void removeAbandonedPartials(const QDir &folder)
+{
+    static const QRegularExpression partial(
+        QStringLiteral("^\\..+\\.([0-9]+)\\.[A-Za-z0-9]{6}\\.pdf$"));
+    const QStringList names =
+        folder.entryList({QStringLiteral(".*.pdf")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = partial.match(name);
+        if (!match.hasMatch())
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toLongLong());
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(name));
+    }
+}
+
 } // namespace
 
 bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString)
@@ -46,8 +75,8 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
 
     // Printed beside the target and moved over it only when complete, so a
     // failed export never leaves a truncated PDF where a good one was.
-    QTemporaryFile partial(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                           QStringLiteral(".XXXXXX.pdf"));
+    removeAbandonedPartials(target.absoluteDir());
+    QTemporaryFile partial(target.absoluteDir().filePath(partialPattern(target.fileName())));
     if (!partial.open()) {
         setError(errorString, tr("Cannot write %1: %2").arg(nativeName, partial.errorString()));
         return false;
@@ -69,10 +98,16 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     }
 
     // The editor lays the document out for its own width; give that back.
+    // Pictures are kept inside the page by PictureObject; a document that has
+    // Qt's own image handler gets one for the print.
+    PictureObject pictures;
+    QObject *imageHandler = PictureObject::install(doc, &pictures);
     const QSizeF editorPageSize = doc->pageSize();
     doc->setPageSize(QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
     doc->print(&printer);
     doc->setPageSize(editorPageSize);
+    if (imageHandler)
+        doc->documentLayout()->registerHandler(QTextFormat::ImageObject, imageHandler);
 
     if (printer.printerState() == QPrinter::Error || !looksComplete(partial.fileName())) {
         setError(

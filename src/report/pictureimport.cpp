@@ -1,5 +1,8 @@
 #include "pictureimport.h"
 
+#include "picturelimits.h"
+#include "resourcefolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +61,34 @@ QString candidateName(const QFileInfo &source, int number)
 QString PictureImport::import(const QString &sourcePath, const QString &basePath,
                               QString *errorString)
 {
+    const QString folder = QDir(basePath).absoluteFilePath(templatesFolder);
+    const QString name = importInto(sourcePath, folder, errorString);
+    return name.isEmpty() ? QString() : templatesFolder + QLatin1Char('/') + name;
+}
+
+QString PictureImport::importInto(const QString &sourcePath, const QString &folder,
+                                  QString *errorString)
+{
+    QFile source;
+    QString why;
+    const bool picture =
+        ResourceFolder::openRegular(sourcePath, &source, &why) &&
+        !PictureLimits::read(&source, PictureLimits::importFormats(), &why).isNull();
+    if (!picture) {
+        setError(
+            errorString,
+            tr("Cannot import the picture %1: %2").arg(QDir::toNativeSeparators(sourcePath), why));
+        return QString();
+    }
+    source.close();
+    return copyInto(sourcePath, folder, errorString);
+}
+
+QString PictureImport::copyInto(const QString &sourcePath, const QString &folder,
+                                QString *errorString, bool *copied)
+{
+    if (copied)
+        *copied = false;
     const QFileInfo source(sourcePath);
     QFile sourceFile(sourcePath);
     if (!source.isFile() || !sourceFile.open(QIODevice::ReadOnly)) {
@@ -70,45 +101,45 @@ QString PictureImport::import(const QString &sourcePath, const QString &basePath
     }
     sourceFile.close();
 
-    const QDir base(basePath);
-    const QString templatesPath = QDir::cleanPath(base.absoluteFilePath(templatesFolder));
+    const QString targetPath = QDir::cleanPath(QDir(folder).absolutePath());
     // Already there (also through a symbolic link): refer to it as it is.
-    QString inside = pathBelow(templatesPath, QDir::cleanPath(source.absoluteFilePath()));
+    QString inside = pathBelow(targetPath, QDir::cleanPath(source.absoluteFilePath()));
     if (inside.isEmpty())
-        inside =
-            pathBelow(QFileInfo(templatesPath).canonicalFilePath(), source.canonicalFilePath());
+        inside = pathBelow(QFileInfo(targetPath).canonicalFilePath(), source.canonicalFilePath());
     if (!inside.isEmpty())
-        return templatesFolder + QLatin1Char('/') + inside;
+        return inside;
 
-    if (!base.mkpath(templatesFolder)) {
+    if (!QDir().mkpath(targetPath)) {
         setError(errorString,
-                 tr("Cannot create the folder %1").arg(QDir::toNativeSeparators(templatesPath)));
+                 tr("Cannot create the folder %1").arg(QDir::toNativeSeparators(targetPath)));
         return QString();
     }
-    const QDir templates(templatesPath);
+    const QDir target(targetPath);
     // Never overwrite a different picture that a template may already show.
     for (int number = 1; number < 10000; ++number) {
         const QString name = candidateName(source, number);
-        const QString target = templates.filePath(name);
-        const QFileInfo existing(target);
+        const QString path = target.filePath(name);
+        const QFileInfo existing(path);
         if (existing.exists() || existing.isSymLink()) {
-            if (existing.isFile() && sameContent(sourcePath, target))
-                return templatesFolder + QLatin1Char('/') + name;
+            if (existing.isFile() && !existing.isSymLink() && sameContent(sourcePath, path))
+                return name;
             continue;
         }
-        if (!sourceFile.copy(target)) {
-            if (QFileInfo::exists(target))
+        if (!sourceFile.copy(path)) {
+            if (QFileInfo::exists(path))
                 continue; // taken meanwhile
             setError(errorString,
                      tr("Cannot copy %1 to %2: %3")
-                         .arg(QDir::toNativeSeparators(sourcePath),
-                              QDir::toNativeSeparators(target), sourceFile.errorString()));
+                         .arg(QDir::toNativeSeparators(sourcePath), QDir::toNativeSeparators(path),
+                              sourceFile.errorString()));
             return QString();
         }
-        return templatesFolder + QLatin1Char('/') + name;
+        if (copied)
+            *copied = true;
+        return name;
     }
     setError(errorString, tr("No free file name for %1 in %2")
-                              .arg(source.fileName(), QDir::toNativeSeparators(templatesPath)));
+                              .arg(source.fileName(), QDir::toNativeSeparators(targetPath)));
     return QString();
 }
 

@@ -1,30 +1,125 @@
 #include "qcpdocumentobject.h"
 
+#include "picturelimits.h"
+
+#include <QBuffer>
 #include <QDebug>
 #include <QPainter>
+#include <QSvgGenerator>
 #include <QTextDocument>
 #include <qcustomplot.h>
 
-QCPDocumentObject::QCPDocumentObject(QObject *parent) : QObject(parent) {}
+#include <cmath>
+
+namespace {
+
+// Paints everything around the axis rects in the plot's background colour.
+// QSvgGenerator ignores clipping, so graphs zoomed past the axis rect would
+// otherwise run over the tick labels; this mask cuts them off instead.
+class MarginMask : public QCPLayerable
+{
+public:
+    MarginMask(QCustomPlot *plot, const QString &layer) : QCPLayerable(plot, layer) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter *painter) const override
+    {
+        painter->setAntialiasing(false);
+    }
+    void draw(QCPPainter *painter) override
+    {
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(QRectF(mParentPlot->viewport()));
+        for (QCPAxisRect *axisRect : mParentPlot->axisRects()) {
+            // The same rectangle QCPLayer clips plottables to.
+            outside.addRect(QRectF(axisRect->rect().translated(0, -1)));
+        }
+        // QCustomPlot's background is white unless changed, and Tracebook
+        // never changes it; the plot offers no getter for it.
+        painter->fillPath(outside, Qt::white);
+    }
+};
+
+QByteArray recordSvg(QCustomPlot *plot, int width, int height, const DiagramState &state)
+{
+    // The mask goes right above the layer with the graphs; items there that
+    // are not clipped (the cursor readouts) move above the mask meanwhile.
+    QCPLayer *graphs = plot->layer(QStringLiteral("main"));
+    if (!graphs)
+        graphs = plot->currentLayer();
+    const QString maskName = QStringLiteral("tracebook-svg-mask");
+    const QString freeName = QStringLiteral("tracebook-svg-unclipped");
+    plot->addLayer(maskName, graphs, QCustomPlot::limAbove);
+    plot->addLayer(freeName, plot->layer(maskName), QCustomPlot::limAbove);
+    QList<QPair<QCPAbstractItem *, QCPLayer *>> moved;
+    for (int i = 0; i <= graphs->index(); ++i) {
+        for (QCPLayerable *layerable : plot->layer(i)->children()) {
+            auto *item = qobject_cast<QCPAbstractItem *>(layerable);
+            if (item && !item->clipToAxisRect())
+                moved.append({item, plot->layer(i)});
+        }
+    }
+    for (const auto &entry : qAsConst(moved))
+        entry.first->setLayer(freeName);
+    auto *mask = new MarginMask(plot, maskName);
+
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(QSize(width, height));
+    generator.setViewBox(QRect(0, 0, width, height));
+    // The resolution a recording on screen has, so fonts keep their size.
+    generator.setResolution(plot->logicalDpiX());
+    generator.setTitle(QStringLiteral("Tracebook diagram"));
+    // Only numbers, names and punctuation: nothing XML would have to escape.
+    generator.setDescription(QString::fromUtf8(state.toJson()));
+    QCPPainter painter;
+    painter.begin(&generator);
+    plot->toPainter(&painter, width, height);
+    painter.end();
+
+    delete mask;
+    for (const auto &entry : qAsConst(moved))
+        entry.first->setLayer(entry.second);
+    plot->removeLayer(plot->layer(freeName));
+    plot->removeLayer(plot->layer(maskName));
+    return svg;
+}
+
+bool isUsable(const QRectF &rect)
+{
+    return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
+           std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
+}
+
+} // namespace
+
+QCPDocumentObject::QCPDocumentObject(QObject *parent) : QObject(parent)
+{
+    static const bool registered = [] {
+        qRegisterMetaType<DiagramPicture>("DiagramPicture");
+        return QMetaType::registerEqualsComparator<DiagramPicture>();
+    }();
+    Q_UNUSED(registered)
+}
 
 QSizeF QCPDocumentObject::intrinsicSize(QTextDocument *doc, int posInDocument,
                                         const QTextFormat &format)
 {
     Q_UNUSED(posInDocument)
-    const QPicture picture = qvariant_cast<QPicture>(format.property(PicturePropertyId));
-    if (picture.isNull()) {
+    const DiagramPicture diagram = picture(format);
+    if (diagram.isNull()) {
         qDebug() << Q_FUNC_INFO << "Plot object is empty";
         return QSizeF(10, 10);
     }
-    QSizeF size(picture.boundingRect().size());
     // A diagram wider than the text (a 680 px one on a page printed at screen
     // resolution) would run past the right margin and be cut off; shrink it.
-    if (doc && doc->textWidth() > 0) {
-        const qreal available = doc->textWidth() - 2 * doc->documentMargin();
-        if (available > 0 && size.width() > available)
-            size.scale(available, size.height(), Qt::KeepAspectRatio);
-    }
-    return size;
+    if (!doc)
+        return diagram.size();
+    return PictureLimits::fitted(diagram.size(), PictureLimits::availableArea(doc));
 }
 
 void QCPDocumentObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc,
@@ -32,41 +127,45 @@ void QCPDocumentObject::drawObject(QPainter *painter, const QRectF &rect, QTextD
 {
     Q_UNUSED(doc)
     Q_UNUSED(posInDocument)
-    const QPicture picture = qvariant_cast<QPicture>(format.property(PicturePropertyId));
-    if (picture.isNull())
+    const DiagramPicture diagram = picture(format);
+    if (diagram.isNull() || !isUsable(rect))
         return;
 
-    const QRect bounds = picture.boundingRect();
-    if (bounds.width() <= 0)
-        return;
-    const QSize finalSize = bounds.size().scaled(rect.size().toSize(), Qt::KeepAspectRatio);
-    const double scaleFactor = finalSize.width() / double(bounds.width());
-
-    // Clip and move in the caller's coordinates before scaling; scaling first
-    // would scale the clip rect and the origin too and push the diagram out
-    // of its place whenever the factor is not 1.
+    // The largest size with the diagram's aspect ratio inside rect, from its
+    // top-left corner.
+    const QSizeF finalSize = diagram.size().scaled(rect.size(), Qt::KeepAspectRatio);
     painter->save();
     painter->setClipRect(rect, Qt::IntersectClip);
-    painter->translate(rect.topLeft());
-    painter->scale(scaleFactor, scaleFactor);
-    painter->drawPicture(-bounds.topLeft(), picture);
+    diagram.paint(painter, QRectF(rect.topLeft(), finalSize));
     painter->restore();
 }
 
-QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot *plot, int width, int height)
+QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot *plot, int width, int height,
+                                                      double msPerKey)
 {
-    QPicture picture;
-    QCPPainter qcpPainter;
-    qcpPainter.begin(&picture);
-    plot->toPainter(&qcpPainter, width, height);
-    qcpPainter.end();
-    return pictureFormat(picture);
+    const int side = int(PictureLimits::maxDiagramSide);
+    width = qBound(1, width, side);
+    height = qBound(1, height, side);
+    const QByteArray svg = recordSvg(plot, width, height, DiagramState::fromPlot(plot, msPerKey));
+    QString why;
+    const DiagramPicture diagram = DiagramPicture::fromSvg(svg, &why);
+    if (diagram.isNull())
+        qWarning() << "The diagram could not be recorded:" << why;
+    return pictureFormat(diagram);
 }
 
-QTextCharFormat QCPDocumentObject::pictureFormat(const QPicture &picture)
+QTextCharFormat QCPDocumentObject::pictureFormat(const DiagramPicture &picture)
 {
     QTextCharFormat format;
     format.setObjectType(PlotTextFormat);
-    format.setProperty(PicturePropertyId, QVariant::fromValue(picture));
+    if (!picture.isNull())
+        format.setProperty(PicturePropertyId, QVariant::fromValue(picture));
     return format;
+}
+
+DiagramPicture QCPDocumentObject::picture(const QTextFormat &format)
+{
+    if (format.objectType() != PlotTextFormat)
+        return DiagramPicture();
+    return qvariant_cast<DiagramPicture>(format.property(PicturePropertyId));
 }

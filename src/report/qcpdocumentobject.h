@@ -1,14 +1,17 @@
 #ifndef QCPDOCUMENTOBJECT_H
 #define QCPDOCUMENTOBJECT_H
 
+#include "diagrampicture.h"
+
 #include <QObject>
-#include <QPicture>
+#include <QTextFormat>
 #include <QTextObjectInterface>
 
 class QCustomPlot;
 
-// Draws a diagram, recorded as a vector QPicture, inside a QTextDocument.
-// Register one instance as handler for PlotTextFormat on the document's layout.
+// Draws an embedded diagram, held as a vector DiagramPicture, inside a
+// QTextDocument. Register one instance as handler for PlotTextFormat on the
+// document's layout.
 class QCPDocumentObject : public QObject, public QTextObjectInterface
 {
     Q_OBJECT
@@ -24,10 +27,13 @@ public:
     void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int posInDocument,
                     const QTextFormat &format) override;
 
-    static QTextCharFormat generatePlotFormat(QCustomPlot *plot, int width, int height);
-    static QTextCharFormat pictureFormat(const QPicture &picture);
+    // Records the plot as it shows now, laid out for width x height pixels,
+    // with its redraw state read off the plot (keys msPerKey ms apart).
+    static QTextCharFormat generatePlotFormat(QCustomPlot *plot, int width, int height,
+                                              double msPerKey = 1.0);
+    static QTextCharFormat pictureFormat(const DiagramPicture &picture);
+    // The diagram a format carries; null for anything else.
+    static DiagramPicture picture(const QTextFormat &format);
 };
-
-Q_DECLARE_METATYPE(QPicture)
 
 #endif // QCPDOCUMENTOBJECT_H

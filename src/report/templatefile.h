@@ -3,21 +3,26 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 class QTextDocument;
-class QTextEdit;
 
-// Reads and writes report templates: HTML files whose embedded diagrams are
-// kept beside them as QPicture files in basePath/templates.
+// Reads and writes report templates: HTML files with their pictures and
+// diagrams beside them, in the template's own folder or below it. Diagrams
+// are SVG files named after the template and their content; a save writes
+// new diagram files first, the HTML last, and only then removes the diagram
+// files the template no longer uses, so an interrupted save leaves the old
+// template as it was.
 class TemplateFile
 {
     Q_DECLARE_TR_FUNCTIONS(TemplateFile)
 
 public:
-    static bool save(const QTextDocument *doc, const QString &fileName, const QString &basePath,
-                     QString *errorString);
-    static bool load(QTextEdit *edit, const QString &fileName, const QString &basePath,
-                     QString *errorString);
+    static bool save(const QTextDocument *doc, const QString &fileName, QString *errorString);
+    // Replaces doc's content. Pictures and diagrams that were left out
+    // (refused, missing or broken) are listed in *problems, one per line.
+    static bool load(QTextDocument *doc, const QString &fileName, QString *errorString,
+                     QStringList *problems = nullptr);
 
 private:
     TemplateFile() = delete;

@@ -31,6 +31,7 @@ struct MainWindowTestAccess
     static QString projectname(const MainWindow &w) { return w.projectname; }
     static QString fileName(const MainWindow &w) { return w.fileName; }
     static void setTimeBase(MainWindow &w, int tb) { w.tb = tb; }
+    static bool loadTemplate(MainWindow &w, const QString &file) { return w.load(file); }
 };
 
 // Runs `answer` on the next visible dialog of type T as soon as it shows up,

@@ -4,7 +4,6 @@
 #include "qcpdocumentobject.h"
 
 #include <QPaintEngine>
-#include <QPicture>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -232,6 +231,9 @@ public:
             mPen = state.pen();
         if (state.state() & DirtyBrush)
             mBrush = state.brush();
+        // SVG keeps a fill's transparency apart from its colour, as opacity.
+        if (state.state() & DirtyOpacity)
+            mOpacity = state.opacity();
     }
     void drawPolygon(const QPointF *, int pointCount, PolygonDrawMode) override { add(pointCount); }
     void drawPath(const QPainterPath &path) override { add(path.elementCount()); }
@@ -250,11 +252,13 @@ public:
 private:
     void add(int count)
     {
-        const QColor color = mPen.style() != Qt::NoPen ? mPen.color() : mBrush.color();
+        QColor color = mPen.style() != Qt::NoPen ? mPen.color() : mBrush.color();
+        color.setAlphaF(color.alphaF() * mOpacity);
         points[color.rgba()] += count;
     }
     QPen mPen;
     QBrush mBrush;
+    qreal mOpacity = 1;
 };
 
 class CountingDevice : public QPaintDevice
@@ -773,12 +777,11 @@ void TestCompactGraph::vectorOutputIsBounded()
 
         const QTextCharFormat format =
             QCPDocumentObject::generatePlotFormat(plot.get(), PlotWidth, PlotHeight);
-        const QPicture picture =
-            qvariant_cast<QPicture>(format.property(QCPDocumentObject::PicturePropertyId));
+        const DiagramPicture picture = QCPDocumentObject::picture(format);
         QVERIFY(!picture.isNull());
         CountingDevice device;
         QPainter painter(&device);
-        painter.drawPicture(0, 0, picture);
+        picture.paint(&painter, QRectF(QPointF(0, 0), picture.size()));
         painter.end();
 
         QCOMPARE(device.engine.images, 0);

@@ -415,11 +415,11 @@ void TstMeasurement::templateRoundTrip()
     QVERIFY(QDir().mkpath("templates"));
     const QString file = workDir.filePath("templates/measured.html");
     QString error;
-    QVERIFY2(TemplateFile::save(edit()->document(), file, workDir.path(), &error),
+    QVERIFY2(TemplateFile::save(edit()->document(), file, &error),
              qPrintable(error));
     edit()->clear();
     QVERIFY(!onlyTable(edit()->document()));
-    QVERIFY2(TemplateFile::load(edit(), file, workDir.path(), &error), qPrintable(error));
+    QVERIFY2(TemplateFile::load(edit()->document(), file, &error), qPrintable(error));
     QTextDocument *doc = edit()->document();
     checkTable(onlyTable(doc), table200to520);
     QVERIFY(doc->toPlainText().contains("Recording pump, started 2020-05-13 10:40:00"));

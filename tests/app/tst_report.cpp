@@ -2,7 +2,7 @@
 // templates, picture import, the unsaved-report question and the PDF, all
 // driven through the real buttons, actions and dialogs.
 #include "mainwindowtestaccess.h"
-#include "qcpdocumentobject.h" // QPicture as a QVariant
+#include "qcpdocumentobject.h" // DiagramPicture as a QVariant
 
 #include "testfiles.h"
 
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPicture>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -79,14 +78,14 @@ QVector<int> objectPositions(QTextDocument *doc)
     return out;
 }
 
-QPicture pictureAt(QTextDocument *doc, int pos)
+DiagramPicture pictureAt(QTextDocument *doc, int pos)
 {
-    return qvariant_cast<QPicture>(formatAt(doc, pos).property(1));
+    return qvariant_cast<DiagramPicture>(formatAt(doc, pos).property(1));
 }
 
-QByteArray pictureBytes(const QPicture &p)
+QByteArray pictureBytes(const DiagramPicture &p)
 {
-    return QByteArray(p.data(), int(p.size()));
+    return p.svg();
 }
 
 bool near(const QSize &size, int w, int h)
@@ -187,9 +186,14 @@ private slots:
     void loadTemplateText_data();
     void loadTemplateText();
 
+    void loadTemplateFailureSaysWhy();
+    void loadTemplateReportsLeftOut();
+
     // pictures
     void importPicture_data();
     void importPicture();
+    void importRefused();
+    void importIntoLoadedTemplate();
 
     // unsaved report
     void quitWithChanges_data();
@@ -296,6 +300,52 @@ void TstReport::insertDiagram(int width, int height)
     press("diagToPDF");
 }
 
+void TstReport::importRefused()
+{
+    const QString file = write("elsewhere/notes.png", "plain text, not a picture");
+    edit()->setPlainText("ab");
+    select(1, 1);
+    CoutCapture quiet;
+    QString message;
+    answerNextDialog<QFileDialog>([file, &message](QFileDialog *d) {
+        answerNextDialog<QMessageBox>([&message](QMessageBox *box) {
+            message = box->text();
+            box->accept();
+        });
+        typeFileName(d, file);
+    });
+    trigger("actionImportImage");
+
+    QCOMPARE(edit()->toPlainText(), QStringLiteral("ab"));
+    QCOMPARE(entries("templates"), QStringList());
+    QVERIFY2(message.contains("notes.png") && message.contains("not a PNG or JPEG"),
+             qPrintable(message));
+}
+
+void TstReport::importIntoLoadedTemplate()
+{
+    const QString file = write("elsewhere/tpl/t.html", "<html><body><p>Shared</p></body></html>");
+    {
+        CoutCapture quiet;
+        answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
+        press("loadTempl");
+    }
+    const QString picture = write("data/photo.png", pngBytes(Qt::blue));
+    select(6, 6);
+    {
+        CoutCapture quiet;
+        answerNextDialog<QFileDialog>([picture](QFileDialog *d) { typeFileName(d, picture); });
+        trigger("actionImportImage");
+    }
+    // Beside the template, named from there; the working folder is left alone.
+    QCOMPARE(formatAt(doc(), 6).toImageFormat().name(), QStringLiteral("photo.png"));
+    QCOMPARE(fileBytes(path("elsewhere/tpl/photo.png")), pngBytes(Qt::blue));
+    QVERIFY(!QFileInfo::exists(path("templates")));
+    const QImage shown =
+        doc()->resource(QTextDocument::ImageResource, QUrl("photo.png")).value<QImage>();
+    QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::blue));
+}
+
 QStringList TstReport::entries(const QString &folder) const
 {
     return QDir(path(folder))
@@ -351,10 +401,10 @@ void TstReport::insertDiagram()
     QCOMPARE(objects.size(), 1);
     const QTextCharFormat format = formatAt(doc(), objects.first());
     QCOMPARE(format.objectType(), plotObjectType);
-    const QPicture picture = qvariant_cast<QPicture>(format.property(1));
+    const DiagramPicture picture = qvariant_cast<DiagramPicture>(format.property(1));
     QVERIFY(!picture.isNull());
-    QVERIFY2(near(picture.boundingRect().size(), 600, 300),
-             qPrintable(sizeText(picture.boundingRect().size())));
+    QVERIFY2(near(picture.size().toSize(), 600, 300),
+             qPrintable(sizeText(picture.size().toSize())));
     QCOMPARE(edit()->textCursor().position(), cursorAfter);
     QVERIFY(!edit()->textCursor().hasSelection());
 }
@@ -365,12 +415,10 @@ void TstReport::diagramsKeepTheirSize()
     insertDiagram(600, 300);
     insertDiagram(400, 460);
     QCOMPARE(objectPositions(doc()), QVector<int>({0, 1}));
-    const QPicture first = pictureAt(doc(), 0);
-    const QPicture second = pictureAt(doc(), 1);
-    QVERIFY2(near(first.boundingRect().size(), 600, 300),
-             qPrintable(sizeText(first.boundingRect().size())));
-    QVERIFY2(near(second.boundingRect().size(), 400, 460),
-             qPrintable(sizeText(second.boundingRect().size())));
+    const DiagramPicture first = pictureAt(doc(), 0);
+    const DiagramPicture second = pictureAt(doc(), 1);
+    QVERIFY2(near(first.size().toSize(), 600, 300), qPrintable(sizeText(first.size().toSize())));
+    QVERIFY2(near(second.size().toSize(), 400, 460), qPrintable(sizeText(second.size().toSize())));
     const QByteArray firstBytes = pictureBytes(first);
     const QByteArray secondBytes = pictureBytes(second);
     QVERIFY(firstBytes != secondBytes);
@@ -663,10 +711,20 @@ void TstReport::saveTemplateMissingFolder()
 {
     QTest::keyClicks(edit(), "Lost report");
     const QString target = path("templates/missing/rep.html");
-    answerNextDialog<QFileDialog>([target](QFileDialog *d) { typeFileName(d, target); });
+    QString message;
+    answerNextDialog<QFileDialog>([target, &message](QFileDialog *d) {
+        answerNextDialog<QMessageBox>([&message](QMessageBox *box) {
+            message = box->text();
+            box->accept();
+        });
+        typeFileName(d, target);
+    });
     press("saveTempl");
 
     QCOMPARE(status(), QStringLiteral("template not saved"));
+    // Which file, and why.
+    QVERIFY2(message.contains("rep.html") && message.contains("does not exist"),
+             qPrintable(message));
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(!QFileInfo::exists(path("templates/missing")));
     // Still unsaved, so quitting would still ask.
@@ -699,7 +757,7 @@ void TstReport::templateRoundTrip()
     }
     insertDiagram(500, 350);
     QCOMPARE(objectPositions(doc()), QVector<int>({29, 30}));
-    const QSize diagramSize = pictureAt(doc(), 30).boundingRect().size();
+    const QSize diagramSize = pictureAt(doc(), 30).size().toSize();
     QVERIFY(!diagramSize.isEmpty());
 
     const QString titleBefore = shownTitle();
@@ -739,13 +797,19 @@ void TstReport::templateRoundTrip()
 
     const QTextCharFormat image = formatAt(doc(), 29);
     QVERIFY(image.isImageFormat());
-    QCOMPARE(image.toImageFormat().name(), QStringLiteral("templates/pic.png"));
+    // Named from the template's folder, where the picture is.
+    QCOMPARE(image.toImageFormat().name(), QStringLiteral("pic.png"));
 
     const QTextCharFormat diagram = formatAt(doc(), 30);
     QCOMPARE(diagram.objectType(), plotObjectType);
-    const QPicture restored = qvariant_cast<QPicture>(diagram.property(1));
+    const DiagramPicture restored = qvariant_cast<DiagramPicture>(diagram.property(1));
     QVERIFY(!restored.isNull());
-    QCOMPARE(restored.boundingRect().size(), diagramSize);
+    QCOMPARE(restored.size().toSize(), diagramSize);
+    // The cursor-free diagram of the whole recording, with the legend on.
+    QVERIFY(restored.hasState());
+    QCOMPARE(restored.state().timeToMs, 1000.0);
+    QVERIFY(restored.state().legend);
+    QVERIFY(restored.state().cursorTimesMs.isEmpty());
 }
 
 void TstReport::loadTemplateText_data()
@@ -874,6 +938,56 @@ void TstReport::importPicture()
         QCOMPARE(fileBytes(path(clashing)), other);
 }
 
+void TstReport::loadTemplateFailureSaysWhy()
+{
+    edit()->setPlainText("kept");
+    QVERIFY(QDir().mkpath(path("templates/folder.html")));
+    const QString file = path("templates/folder.html");
+    QString message;
+    answerNextDialog<QMessageBox>([&message](QMessageBox *box) {
+        message = box->text();
+        box->accept();
+    });
+    // The file dialog would open a folder rather than choose it.
+    QVERIFY(!MainWindowTestAccess::loadTemplate(*window, file));
+    QCOMPARE(edit()->toPlainText(), QStringLiteral("kept"));
+    QVERIFY2(message.contains("folder.html") && message.contains("folder"), qPrintable(message));
+}
+
+void TstReport::loadTemplateReportsLeftOut()
+{
+    // From another folder than the working one, with a picture beside it.
+    write("elsewhere/tpl/ok.png", pngBytes(Qt::green));
+    write("elsewhere/secret.png", pngBytes(Qt::red));
+    const QString file =
+        write("elsewhere/tpl/t.html", "<html><body><p>Shared <img src=\"ok.png\" />"
+                                      "<img src=\"../secret.png\" />"
+                                      "<img src=\"gone-diagram-0123456789abcdef.svg\" /></p>"
+                                      "</body></html>");
+    CoutCapture capture;
+    QString message;
+    answerNextDialog<QFileDialog>([file, &message](QFileDialog *d) {
+        answerNextDialog<QMessageBox>([&message](QMessageBox *box) {
+            message = box->text();
+            box->accept();
+        });
+        typeFileName(d, file);
+    });
+    press("loadTempl");
+
+    QCOMPARE(capture.lines(), QStringList({"Open file"}));
+    QCOMPARE(shownTitle(), "t.html - " + QCoreApplication::applicationName());
+    QVERIFY(edit()->toPlainText().startsWith("Shared "));
+    QVERIFY2(message.contains("../secret.png") && message.contains("leads out") &&
+                 message.contains("gone-diagram-0123456789abcdef.svg") &&
+                 message.contains("does not exist") && !message.contains("ok.png"),
+             qPrintable(message));
+    // The picture beside the template shows, whatever the working folder.
+    const QImage shown =
+        doc()->resource(QTextDocument::ImageResource, QUrl("ok.png")).value<QImage>();
+    QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::green));
+}
+
 // ---------------------------------------------------------------- unsaved report
 
 void TstReport::quitWithChanges_data()
@@ -903,20 +1017,34 @@ void TstReport::quitWithChanges()
     QVERIFY(doc()->isModified());
     const QString statusBefore = status();
     QString question;
+    QString failure;
     bool fileDialog = false;
     answerNextDialog<QMessageBox>([&, answer, saveAs](QMessageBox *box) {
         question = box->windowTitle();
         if (answer == QMessageBox::Save)
-            answerNextDialog<QFileDialog>([&fileDialog, saveAs](QFileDialog *d) {
+            answerNextDialog<QFileDialog>([&fileDialog, &failure, saveAs](QFileDialog *d) {
                 fileDialog = true;
-                if (saveAs.isEmpty())
+                if (saveAs.isEmpty()) {
                     d->reject();
-                else
-                    typeFileName(d, saveAs);
+                    return;
+                }
+                // A save that fails says why the window stays open.
+                if (saveAs.contains('/')) {
+                    answerNextDialog<QMessageBox>([&failure](QMessageBox *error) {
+                        failure = error->text();
+                        error->accept();
+                    });
+                }
+                typeFileName(d, saveAs);
             });
         clickButton(box, answer);
     });
     press("quitButton");
+    if (saveAs.contains('/'))
+        QVERIFY2(failure.contains("window stays open") && failure.contains("does not exist"),
+                 qPrintable(failure));
+    else
+        QCOMPARE(failure, QString());
 
     QCOMPARE(question, QStringLiteral("Unsaved report"));
     QCOMPARE(fileDialog, answer == QMessageBox::Save);
@@ -951,16 +1079,13 @@ void TstReport::quitWithoutQuestion()
         QCOMPARE(status(), QStringLiteral("template saved"));
     } else if (before == "load") {
         // Turning the stored diagram back into an object is part of loading.
-        QPicture diagram;
-        QPainter painter(&diagram);
-        painter.drawRect(0, 0, 40, 30);
-        painter.end();
-        QVERIFY(QDir().mkpath(path("templates")));
-        QVERIFY(diagram.save(path("templates/t-diagram-1.pic")));
+        write("templates/t-diagram-0123456789abcdef.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\" "
+              "viewBox=\"0 0 40 30\"><rect width=\"40\" height=\"30\"/></svg>");
         const QString file =
-            write("templates/t.html", "<html><body><p><b>loaded</b><img src=\"templates/"
-                                      "t-diagram-1.pic\" width=\"41\" height=\"31\" /></p>"
-                                      "</body></html>");
+            write("templates/t.html", "<html><body><p><b>loaded</b><img src=\""
+                                      "t-diagram-0123456789abcdef.svg\" width=\"41\" "
+                                      "height=\"31\" /></p></body></html>");
         CoutCapture quiet;
         answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
         press("loadTempl");

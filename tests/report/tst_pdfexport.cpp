@@ -1,5 +1,6 @@
 #include "pdfexport.h"
 #include "qcpdocumentobject.h"
+#include "templatefile.h"
 
 #include "testfiles.h"
 
@@ -90,6 +91,9 @@ private slots:
     void replacesExistingFile();
     void failure_data();
     void failure();
+    void largePicturesFitThePage_data();
+    void largePicturesFitThePage();
+    void abandonedPartialsRemoved();
 
 private:
     void buildReport();
@@ -337,6 +341,100 @@ void TestPdfExport::failure()
         QCOMPARE(fileBytes(fileName), good);
     if (fault == QLatin1String("folder"))
         QVERIFY(QFileInfo(fileName).isDir());
+}
+
+void TestPdfExport::largePicturesFitThePage_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QSize>("pixels");  // of the picture file
+    QTest::addColumn<double>("aspect"); // width / height as shown
+
+    QTest::newRow("height attribute of ten million")
+        << "<img src=\"pic.png\" height=\"10000000\" />" << QSize(40, 30) << 40.0 / 30;
+    QTest::newRow("width and height at the int limit")
+        << "<img src=\"pic.png\" width=\"2147483647\" height=\"2147483647\" />" << QSize(40, 30)
+        << 1.0;
+    QTest::newRow("8000 x 6000 photo")
+        << "<img src=\"pic.png\" />" << QSize(8000, 6000) << 8000.0 / 6000;
+    QTest::newRow("very tall picture")
+        << "<img src=\"pic.png\" />" << QSize(200, 9000) << 200.0 / 9000;
+}
+
+void TestPdfExport::largePicturesFitThePage()
+{
+    QFETCH(QString, html);
+    QFETCH(QSize, pixels);
+    QFETCH(double, aspect);
+
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.fill(QColor(0, 160, 0));
+    QVERIFY(picture.save(QStringLiteral("pic.png")));
+    // A plain document, loaded as a template.
+    QVERIFY(writeBytes(QStringLiteral("big.html"), "<html><body><p>Before</p><p>" + html.toUtf8() +
+                                                       "</p><p>After</p></body></html>"));
+    QTextDocument doc;
+    QString error;
+    QVERIFY2(TemplateFile::load(&doc, QStringLiteral("big.html"), &error), qPrintable(error));
+    QVERIFY2(PdfExport::print(&doc, QStringLiteral("big.pdf"), &error), qPrintable(error));
+
+    QString why;
+    const QString info = QString::fromUtf8(runTool("pdfinfo", {"big.pdf"}, &why));
+    QVERIFY2(!info.isEmpty(), qPrintable(why));
+    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
+    QVERIFY(pages.hasMatch());
+    // Text before, the picture, text after: a page each at most.
+    QVERIFY2(pages.captured(1).toInt() <= 3, qPrintable(info));
+
+    // The picture whole on one page, inside the margins.
+    why.clear();
+    runTool("pdftoppm", {"-png", "-r", "72", "big.pdf", "page"}, &why);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const QRectF paintArea(marginPt, marginPt, a4WidthPt - 2 * marginPt, a4HeightPt - 2 * marginPt);
+    int pagesWithPicture = 0;
+    for (int n = 1; n <= pages.captured(1).toInt(); ++n) {
+        const QImage page(QStringLiteral("page-%1.png").arg(n));
+        QVERIFY(!page.isNull());
+        QRect green;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor pixel = page.pixelColor(x, y);
+                if (qGray(pixel.rgb()) < 250 &&
+                    !paintArea.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5)))
+                    QFAIL(qPrintable(QStringLiteral("ink at %1,%2 in the margin").arg(x).arg(y)));
+                if (pixel.green() > 120 && pixel.red() < 60 && pixel.blue() < 60)
+                    green |= QRect(x, y, 1, 1);
+            }
+        }
+        if (green.isEmpty())
+            continue;
+        ++pagesWithPicture;
+        // Shown with its aspect ratio.
+        QVERIFY2(qAbs(double(green.width()) / green.height() - aspect) < 0.05,
+                 qPrintable(QStringLiteral("%1 x %2").arg(green.width()).arg(green.height())));
+    }
+    QCOMPARE(pagesWithPicture, 1);
+}
+
+void TestPdfExport::abandonedPartialsRemoved()
+{
+    // The id of a process that has ended, and this one's, which still runs.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForFinished());
+    const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
+    const QString abandoned = QStringLiteral(".out.pdf.%1.AbC123.pdf").arg(deadPid);
+    const QString running =
+        QStringLiteral(".other.pdf.%1.XyZ789.pdf").arg(QCoreApplication::applicationPid());
+    const QString unrelated = QStringLiteral(".notes.pdf");
+    for (const QString &name : {abandoned, running, unrelated})
+        QVERIFY(writeBytes(name, "%PDF-1.4 partial"));
+
+    QString error;
+    QVERIFY2(PdfExport::print(m_doc.data(), QStringLiteral("out.pdf"), &error), qPrintable(error));
+    QVERIFY(!QFileInfo::exists(abandoned));
+    QVERIFY(QFileInfo::exists(running));
+    QVERIFY(QFileInfo::exists(unrelated));
+    QCOMPARE(folderEntries(), (QStringList{unrelated, running, "out.pdf", "templates"}));
 }
 
 QTEST_MAIN(TestPdfExport)

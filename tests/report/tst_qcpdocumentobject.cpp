@@ -1,9 +1,11 @@
+#include "picturelimits.h"
 #include "qcpdocumentobject.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QPainter>
-#include <QPicture>
 #include <QRegularExpression>
+#include <QSvgGenerator>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -14,16 +16,27 @@
 
 namespace {
 
-QPicture filledPicture(const QRect &area)
+// A diagram whose view box is area, filled black.
+DiagramPicture filledPicture(const QRect &area)
 {
-    QPicture picture;
-    QPainter painter(&picture);
+    QByteArray svg;
+    QBuffer buffer(&svg);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(area.size());
+    generator.setViewBox(area);
+    QPainter painter(&generator);
     painter.fillRect(area, Qt::black);
     // Thin white stripes make any resampling at factor 1 visible.
     painter.setPen(QPen(Qt::white, 0));
     for (int x = area.left() + 5; x < area.right() - 5; x += 10)
         painter.drawLine(x, area.top() + 5, x, area.bottom() - 5);
     painter.end();
+    QString why;
+    const DiagramPicture picture = DiagramPicture::fromSvg(svg, &why);
+    if (picture.isNull())
+        qFatal("test diagram refused: %s", qPrintable(why));
     return picture;
 }
 
@@ -82,6 +95,10 @@ private slots:
     void drawObjectKeepsCallerClip();
     void documentRoundTrip();
     void widerThanTextShrinks();
+    void recordsStateAndLeavesPlotAsItWas();
+    void zoomedGraphsStayInsideAxisRect();
+    void fromSvg_data();
+    void fromSvg();
 
 private:
     QTemporaryDir m_dir;
@@ -113,16 +130,17 @@ void TestQCPDocumentObject::generatePlotFormat()
     QCOMPARE(int(QCPDocumentObject::PicturePropertyId), 1);
     QCOMPARE(format.objectType(), 7998);
     const QVariant value = format.property(QCPDocumentObject::PicturePropertyId);
-    QCOMPARE(value.userType(), qMetaTypeId<QPicture>());
-    QCOMPARE(QMetaType::typeName(value.userType()), "QPicture");
-    const QPicture picture = qvariant_cast<QPicture>(value);
+    QCOMPARE(value.userType(), qMetaTypeId<DiagramPicture>());
+    QCOMPARE(QMetaType::typeName(value.userType()), "DiagramPicture");
+    const DiagramPicture picture = qvariant_cast<DiagramPicture>(value);
     QVERIFY(!picture.isNull());
-    QCOMPARE(picture.boundingRect(), QRect(0, 0, width, height));
+    QCOMPARE(picture.size(), QSizeF(width, height));
+    QVERIFY(picture.svg().startsWith("<?xml"));
 
     // The recording holds the diagram itself, not just a frame.
     QImage image = whiteImage();
     QPainter painter(&image);
-    painter.drawPicture(0, 0, picture);
+    picture.paint(&painter, QRectF(0, 0, width, height));
     painter.end();
     const QRect area = paintedArea(image);
     QVERIFY(!area.isEmpty());
@@ -142,7 +160,8 @@ void TestQCPDocumentObject::intrinsicSize_data()
     QTest::newRow("offset origin")
         << QVariant::fromValue(filledPicture(QRect(10, 20, 600, 300))) << QSizeF(600, 300) << false;
     QTest::newRow("missing picture") << QVariant() << QSizeF(10, 10) << true;
-    QTest::newRow("empty picture") << QVariant::fromValue(QPicture()) << QSizeF(10, 10) << true;
+    QTest::newRow("empty picture")
+        << QVariant::fromValue(DiagramPicture()) << QSizeF(10, 10) << true;
     QTest::newRow("wrong type") << QVariant(QStringLiteral("x")) << QSizeF(10, 10) << true;
 }
 
@@ -191,8 +210,8 @@ void TestQCPDocumentObject::drawObject()
     QFETCH(QRectF, rect);
     QFETCH(QRect, expected);
 
-    const QPicture picture = filledPicture(pictureArea);
-    QCOMPARE(picture.boundingRect(), pictureArea);
+    const DiagramPicture picture = filledPicture(pictureArea);
+    QCOMPARE(picture.size(), QSizeF(pictureArea.size()));
     QCPDocumentObject handler;
     QImage image = whiteImage();
     QPainter painter(&image);
@@ -212,7 +231,7 @@ void TestQCPDocumentObject::drawObject()
         // Factor exactly 1: the pixels match an unscaled replay.
         QImage reference = whiteImage();
         QPainter direct(&reference);
-        direct.drawPicture(expected.topLeft() - pictureArea.topLeft(), picture);
+        picture.paint(&direct, QRectF(expected));
         direct.end();
         QCOMPARE(image, reference);
     }
@@ -288,6 +307,165 @@ void TestQCPDocumentObject::widerThanTextShrinks()
     QCOMPARE(handler.intrinsicSize(&doc, 0, format), QSizeF(500, 250));
     doc.setTextWidth(1000);
     QCOMPARE(handler.intrinsicSize(&doc, 0, format), QSizeF(680, 340));
+}
+
+void TestQCPDocumentObject::recordsStateAndLeavesPlotAsItWas()
+{
+    QCustomPlot plot;
+    fillPlot(&plot);
+    plot.xAxis->setRange(100, 300);
+    plot.yAxis->setRange(-5, 60);
+    plot.legend->setVisible(false);
+    for (double key : {150.0, 250.5}) {
+        auto *line = new QCPItemStraightLine(&plot);
+        line->point1->setCoords(key, 0);
+        line->point2->setCoords(key, 1);
+    }
+    auto *readout = new QCPItemText(&plot);
+    readout->setClipToAxisRect(false);
+    readout->position->setType(QCPItemPosition::ptAbsolute);
+    readout->position->setCoords(100, 20);
+    readout->setText(QStringLiteral("readout"));
+    QStringList layersBefore;
+    for (int i = 0; i < plot.layerCount(); ++i)
+        layersBefore << plot.layer(i)->name();
+    QList<QCPLayerable *> mainBefore = plot.layer(QStringLiteral("main"))->children();
+
+    const DiagramPicture picture =
+        QCPDocumentObject::picture(QCPDocumentObject::generatePlotFormat(&plot, 600, 300, 2.0));
+    QVERIFY(picture.hasState());
+    DiagramState expected;
+    expected.timeFromMs = 200;
+    expected.timeToMs = 600;
+    expected.valueFrom = -5;
+    expected.valueTo = 60;
+    expected.legend = false;
+    expected.cursorTimesMs = {300, 501};
+    QCOMPARE(picture.state(), expected);
+
+    QStringList layersAfter;
+    for (int i = 0; i < plot.layerCount(); ++i)
+        layersAfter << plot.layer(i)->name();
+    QCOMPARE(layersAfter, layersBefore);
+    QCOMPARE(readout->layer()->name(), QStringLiteral("main"));
+    QList<QCPLayerable *> mainAfter = plot.layer(QStringLiteral("main"))->children();
+    std::sort(mainBefore.begin(), mainBefore.end());
+    std::sort(mainAfter.begin(), mainAfter.end());
+    QCOMPARE(mainAfter, mainBefore);
+    QCOMPARE(plot.xAxis->range(), QCPRange(100, 300));
+}
+
+void TestQCPDocumentObject::zoomedGraphsStayInsideAxisRect()
+{
+    // As the window sets it up: fixed margins, the readouts above the axis rect.
+    QCustomPlot plot;
+    plot.resize(700, 400);
+    plot.axisRect()->setAutoMargins(QCP::msNone);
+    plot.axisRect()->setMargins(QMargins(40, 100, 40, 50));
+    QCPGraph *graph = plot.addGraph();
+    graph->setPen(QPen(Qt::red, 3));
+    graph->setBrush(QColor(255, 0, 0, 60));
+    QVector<double> keys, values;
+    for (int i = 0; i < 1000; ++i) {
+        keys << i;
+        values << 50 + 80 * std::sin(i / 30.0);
+    }
+    graph->setData(keys, values, true);
+    plot.xAxis->setRange(100, 300);
+    plot.yAxis->setRange(40, 60);
+    auto *readout = new QCPItemText(&plot);
+    readout->setClipToAxisRect(false);
+    readout->position->setType(QCPItemPosition::ptAbsolute);
+    readout->position->setCoords(300, 40);
+    readout->setColor(Qt::blue);
+    readout->setFont(QFont(QStringLiteral("DejaVu Sans"), 20, QFont::Bold));
+    readout->setText(QStringLiteral("READOUT"));
+
+    const DiagramPicture picture =
+        QCPDocumentObject::picture(QCPDocumentObject::generatePlotFormat(&plot, 600, 300));
+    QImage image(600, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    picture.paint(&painter, QRectF(0, 0, 600, 300));
+    painter.end();
+
+    const QRect axisRect(40, 100, 520, 150);
+    int redInside = 0;
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const bool red = pixel.red() > 150 && pixel.green() < 200 && pixel.blue() < 200 &&
+                             pixel.red() - pixel.blue() > 40;
+            if (red && !axisRect.adjusted(-2, -2, 2, 2).contains(x, y))
+                QFAIL(qPrintable(
+                    QStringLiteral("graph at %1,%2 outside the axis rect").arg(x).arg(y)));
+            redInside += red;
+            blue += pixel.blue() > 150 && pixel.red() < 100 && !axisRect.contains(x, y);
+        }
+    }
+    QVERIFY(redInside > 1000);
+    QVERIFY2(blue > 50, "the readout above the axis rect is missing");
+}
+
+void TestQCPDocumentObject::fromSvg_data()
+{
+    QTest::addColumn<QByteArray>("svg");
+    QTest::addColumn<QString>("why"); // empty: accepted
+
+    const QByteArray head = "<?xml version=\"1.0\"?>\n<svg width=\"600\" height=\"300\" "
+                            "viewBox=\"0 0 600 300\" xmlns=\"http://www.w3.org/2000/svg\" "
+                            "xmlns:xlink=\"http://www.w3.org/1999/xlink\">";
+    const QByteArray rect = "<rect x=\"1\" y=\"1\" width=\"50\" height=\"20\" fill=\"red\"/>";
+    QTest::newRow("plain drawing") << QByteArray(head + rect + "</svg>") << QString();
+    QTest::newRow("larger than the file limit")
+        << QByteArray(head + QByteArray(int(PictureLimits::maxDiagramBytes), ' ') + "</svg>")
+        << "larger than";
+    QTest::newRow("absurd view box")
+        << QByteArray(head).replace("0 0 600 300", "0 0 1e9 1e9") + rect + "</svg>"
+        << "declared size";
+    QTest::newRow("absurd declared size")
+        << QByteArray(head).replace("width=\"600\" height=\"300\"",
+                                    "width=\"1e9\" height=\"1e9\"") +
+               rect + "</svg>"
+        << "declared size";
+    QTest::newRow("picture from another file")
+        << QByteArray(head + "<image width=\"5\" height=\"5\" xlink:href=\"/etc/passwd\"/></svg>")
+        << "<image>";
+    QTest::newRow("reused element")
+        << QByteArray(head + "<g id=\"a\">" + rect + "</g><use xlink:href=\"#a\"/></svg>")
+        << "<use>";
+    QTest::newRow("reference on a plain element")
+        << QByteArray(head + "<g xlink:href=\"x.svg\">" + rect + "</g></svg>") << "refers";
+    QTest::newRow("entities")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"aaaa\">]>"
+                      "<svg viewBox=\"0 0 600 300\" xmlns=\"http://www.w3.org/2000/svg\">"
+                      "<text>&a;</text></svg>")
+        << "document type";
+    QTest::newRow("not SVG") << QByteArray("QPIC\x0b\x00\x07") << "well-formed";
+    QTest::newRow("other root element") << QByteArray("<html><body/></html>") << "not an SVG file";
+    QTest::newRow("truncated") << QByteArray(head + "<rect x=\"1\"") << "well-formed";
+    QTest::newRow("nested too deeply") << QByteArray(head + QByteArray("<g>").repeated(100) +
+                                                     QByteArray("</g>").repeated(100) + "</svg>")
+                                       << "nested";
+}
+
+void TestQCPDocumentObject::fromSvg()
+{
+    QFETCH(QByteArray, svg);
+    QFETCH(QString, why);
+
+    QString reason;
+    const DiagramPicture picture = DiagramPicture::fromSvg(svg, &reason);
+    if (why.isEmpty()) {
+        QVERIFY2(!picture.isNull(), qPrintable(reason));
+        QCOMPARE(picture.size(), QSizeF(600, 300));
+        QVERIFY(!picture.hasState());
+        QCOMPARE(picture.svg(), svg);
+    } else {
+        QVERIFY(picture.isNull());
+        QVERIFY2(reason.contains(why), qPrintable(reason));
+    }
 }
 
 QTEST_MAIN(TestQCPDocumentObject)

@@ -1,11 +1,18 @@
+#include "picturelimits.h"
+#include "pictureobject.h"
 #include "qcpdocumentobject.h"
+#include "reportdocument.h"
 #include "templatefile.h"
 
 #include "testfiles.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QPicture>
+#include <QPainter>
+#include <QProcess>
 #include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -14,10 +21,15 @@
 #include <QTextDocumentWriter>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QThread>
 #include <QtTest>
 #include <qcustomplot.h>
 
 #include "filesizelimit.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -35,9 +47,7 @@ QTextCharFormat plotFormat(int width, int height)
 
 QSize pictureSize(const QTextFormat &format)
 {
-    return qvariant_cast<QPicture>(format.property(QCPDocumentObject::PicturePropertyId))
-        .boundingRect()
-        .size();
+    return QCPDocumentObject::picture(format).size().toSize();
 }
 
 void insertRichText(QTextCursor &cursor)
@@ -122,6 +132,18 @@ private slots:
     void sameNameInTwoFoldersKeepsOwnDiagrams();
     void loadRestoresOnlyStoredDiagrams_data();
     void loadRestoresOnlyStoredDiagrams();
+    void referencesConfined_data();
+    void referencesConfined();
+    void backgroundsConfined();
+    void sizeLimits_data();
+    void sizeLimits();
+    void openedFromAnotherFolder_data();
+    void openedFromAnotherFolder();
+    void savedPicturesLieBesideTemplate_data();
+    void savedPicturesLieBesideTemplate();
+    void saveFaults_data();
+    void saveFaults();
+    void killedSaveLeavesOldTemplate();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -178,26 +200,37 @@ void TestTemplateFile::roundTrip()
     }
 
     QString error;
-    QVERIFY2(TemplateFile::save(&doc, QStringLiteral("report.html"), m_base, &error),
-             qPrintable(error));
+    QVERIFY2(TemplateFile::save(&doc, QStringLiteral("report.html"), &error), qPrintable(error));
     const QString html = QString::fromUtf8(fileBytes(QStringLiteral("report.html")));
-    // Outside the templates folder the names carry a tag of the template's path.
+    // Beside the template, named after it and the diagram's content.
     const QRegularExpression stored(
-        QStringLiteral("src=\"(templates/report-[0-9a-f]{8}-diagram-(\\d+)\\.pic)\""));
-    int count = 0;
-    for (auto it = stored.globalMatch(html); it.hasNext(); ++count) {
+        QStringLiteral("src=\"(report-diagram-([0-9a-f]{16})\\.svg)\""));
+    QStringList names;
+    for (auto it = stored.globalMatch(html); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
-        QCOMPARE(m.captured(2).toInt(), count + 1);
-        QPicture picture;
-        QVERIFY(picture.load(m.captured(1)));
-        QCOMPARE(picture.boundingRect().size(), diagrams.at(count));
+        const QByteArray svg = fileBytes(m.captured(1));
+        QCOMPARE(QCryptographicHash::hash(svg, QCryptographicHash::Sha256).toHex().left(16),
+                 m.captured(2).toLatin1());
+        QString why;
+        const DiagramPicture picture = DiagramPicture::fromSvg(svg, &why);
+        QVERIFY2(!picture.isNull(), qPrintable(why));
+        QCOMPARE(picture.size().toSize(), diagrams.at(names.size()));
+        names << m.captured(1);
     }
-    QCOMPARE(count, diagrams.size());
+    QCOMPARE(names.size(), diagrams.size());
+    // One file per distinct diagram, nothing else beside the template.
+    names.removeDuplicates();
+    QCOMPARE(names.size(), sameTwice ? 1 : diagrams.size());
+    QStringList files = QDir().entryList({QStringLiteral("*.svg")}, QDir::Files);
+    names.sort();
+    QCOMPARE(files, names);
 
     QTextEdit edit;
     edit.setPlainText(QStringLiteral("old content"));
-    QVERIFY2(TemplateFile::load(&edit, QStringLiteral("report.html"), m_base, &error),
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(edit.document(), QStringLiteral("report.html"), &error, &problems),
              qPrintable(error));
+    QCOMPARE(problems, QStringList());
     const QTextDocument *loaded = edit.document();
     QVERIFY(!loaded->isModified());
     QVERIFY(!loaded->isUndoAvailable());
@@ -254,8 +287,7 @@ void TestTemplateFile::plainTemplateMatchesWriter()
     }
 
     QString error;
-    QVERIFY2(TemplateFile::save(&doc, QStringLiteral("saved.html"), m_base, &error),
-             qPrintable(error));
+    QVERIFY2(TemplateFile::save(&doc, QStringLiteral("saved.html"), &error), qPrintable(error));
     QVERIFY(QTextDocumentWriter(QStringLiteral("writer.html")).write(&doc));
     const QByteArray expected = fileBytes(QStringLiteral("writer.html"));
     QVERIFY(expected.contains("<meta name=\"qrichtext\""));
@@ -272,21 +304,27 @@ void TestTemplateFile::diagramTemplateMatchesWriterWithImage()
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), plotFormat(600, 300));
     cursor.insertText(QStringLiteral(" after"));
 
+    QString error;
+    QVERIFY(QDir().mkpath(QStringLiteral("templates")));
+    QVERIFY2(TemplateFile::save(&withDiagram, QStringLiteral("templates/my.report.html"), &error),
+             qPrintable(error));
+    const QStringList stored =
+        QDir(QStringLiteral("templates")).entryList({QStringLiteral("*.svg")}, QDir::Files);
+    QCOMPARE(stored.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^my\\.report-diagram-[0-9a-f]{16}\\.svg$"))
+                 .match(stored.first())
+                 .hasMatch(),
+             qPrintable(stored.first()));
+
     QTextDocument withImage;
     QTextCursor imageCursor(&withImage);
     insertRichText(imageCursor);
     QTextImageFormat image;
-    image.setName(QStringLiteral("templates/my.report-diagram-1.pic"));
-    QVERIFY(QDir().mkpath(QStringLiteral("templates")));
+    image.setName(stored.first());
     image.setWidth(600);
     image.setHeight(300);
     imageCursor.insertImage(image);
     imageCursor.insertText(QStringLiteral(" after"), QTextCharFormat());
-
-    QString error;
-    QVERIFY2(TemplateFile::save(&withDiagram, QStringLiteral("templates/my.report.html"), m_base,
-                                &error),
-             qPrintable(error));
     QVERIFY(QTextDocumentWriter(QStringLiteral("writer.html")).write(&withImage));
     QCOMPARE(fileBytes(QStringLiteral("templates/my.report.html")),
              fileBytes(QStringLiteral("writer.html")));
@@ -308,10 +346,10 @@ void TestTemplateFile::saveFailure_data()
                                         << "report.html" << false;
     QTest::newRow("write fails midway with diagram") << "limit"
                                                      << "report.html" << true;
-    QTest::newRow("templates folder blocked by a file") << "templates"
-                                                        << "report.html" << true;
-    QTest::newRow("diagram file blocked by a folder") << "picture"
-                                                      << "templates/report.html" << true;
+    QTest::newRow("folder missing with diagram") << "none"
+                                                 << "missing/report.html" << true;
+    QTest::newRow("path below a file with diagram") << "below"
+                                                    << "plain.txt/report.html" << true;
 }
 
 void TestTemplateFile::saveFailure()
@@ -321,14 +359,12 @@ void TestTemplateFile::saveFailure()
     QFETCH(bool, withDiagram);
 
     const QByteArray good = "<html><body><p>good old template</p></body></html>";
-    if (fault == QLatin1String("picture"))
-        QVERIFY(QDir().mkpath(QStringLiteral("templates/report-diagram-1.pic")));
     if (fault == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(fileName));
+    else if (fault == QLatin1String("below"))
+        QVERIFY(writeBytes(QStringLiteral("plain.txt"), good));
     else if (fault != QLatin1String("none"))
         QVERIFY(writeBytes(fileName, good));
-    if (fault == QLatin1String("templates"))
-        QVERIFY(writeBytes(QStringLiteral("templates"), "not a folder"));
     const QStringList before =
         QDir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
@@ -344,14 +380,19 @@ void TestTemplateFile::saveFailure()
     if (fault == QLatin1String("limit")) {
         FileSizeLimit limit(4096);
         QVERIFY(limit.isActive());
-        saved = TemplateFile::save(&doc, fileName, m_base, &error);
+        saved = TemplateFile::save(&doc, fileName, &error);
     } else {
-        saved = TemplateFile::save(&doc, fileName, m_base, &error);
+        saved = TemplateFile::save(&doc, fileName, &error);
     }
     QVERIFY(!saved);
-    QVERIFY(!error.isEmpty());
+    // The file and the system's reason.
+    QVERIFY2(error.contains(QFileInfo(fileName).completeBaseName()) &&
+                 !error.contains("Unknown error"),
+             qPrintable(error));
     if (fault == QLatin1String("folder"))
         QVERIFY(QFileInfo(fileName).isDir());
+    else if (fault == QLatin1String("below"))
+        QCOMPARE(fileBytes(QStringLiteral("plain.txt")), good);
     else if (fault != QLatin1String("none"))
         QCOMPARE(fileBytes(fileName), good);
     else
@@ -369,18 +410,27 @@ void TestTemplateFile::loadFailure_data()
     QTest::addColumn<QString>("fileName");
     QTest::newRow("missing file") << "nothing.html";
     QTest::newRow("folder") << "folder.html";
+    QTest::newRow("FIFO") << "fifo.html";
+    QTest::newRow("device") << "zero.html";
+    QTest::newRow("larger than a template may be") << "huge.html";
 }
 
 void TestTemplateFile::loadFailure()
 {
     QFETCH(QString, fileName);
     QVERIFY(QDir().mkdir(QStringLiteral("folder.html")));
+    QCOMPARE(::mkfifo("fifo.html", 0600), 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QStringLiteral("zero.html")));
+    QFile huge(QStringLiteral("huge.html"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(PictureLimits::maxTemplateBytes + 1));
+    huge.close();
     QTextEdit edit;
     edit.setHtml(QStringLiteral("<p><b>keep</b> me</p>"));
     const QString html = edit.toHtml();
 
     QString error;
-    QVERIFY(!TemplateFile::load(&edit, fileName, m_base, &error));
+    QVERIFY(!TemplateFile::load(edit.document(), fileName, &error));
+    QVERIFY2(error.contains(QFileInfo(fileName).fileName()), qPrintable(error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(edit.toHtml(), html);
 }
@@ -424,7 +474,7 @@ void TestTemplateFile::loadDetectsEncoding()
     QVERIFY(writeBytes(QStringLiteral("in.html"), bytes));
     QTextEdit edit;
     QString error;
-    QVERIFY2(TemplateFile::load(&edit, QStringLiteral("in.html"), m_base, &error),
+    QVERIFY2(TemplateFile::load(edit.document(), QStringLiteral("in.html"), &error),
              qPrintable(error));
     QCOMPARE(edit.toPlainText(), expected);
     // Plain text keeps its runs of spaces, which HTML would have collapsed.
@@ -446,12 +496,12 @@ void TestTemplateFile::sameNameInTwoFoldersKeepsOwnDiagrams()
         QTextCursor cursor(&doc);
         cursor.insertText(QString(QChar::ObjectReplacementCharacter),
                           plotFormat(sizes.at(i).width(), sizes.at(i).height()));
-        QVERIFY2(TemplateFile::save(&doc, paths.at(i), m_base, &error), qPrintable(error));
+        QVERIFY2(TemplateFile::save(&doc, paths.at(i), &error), qPrintable(error));
     }
     // A later save of another report.html must not replace an earlier one's diagram.
     for (int i = 0; i < paths.size(); ++i) {
         QTextEdit edit;
-        QVERIFY2(TemplateFile::load(&edit, paths.at(i), m_base, &error), qPrintable(error));
+        QVERIFY2(TemplateFile::load(edit.document(), paths.at(i), &error), qPrintable(error));
         const QVector<Piece> found = objects(edit.document());
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first().format.objectType(), 7998);
@@ -463,56 +513,602 @@ void TestTemplateFile::loadRestoresOnlyStoredDiagrams_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("diagram");
+    QTest::addColumn<QString>("problem"); // part of the reason given; empty: none
 
-    QTest::newRow("stored diagram") << "templates/t-diagram-1.pic" << true;
-    QTest::newRow("diagram path not clean") << "templates/./t-diagram-1.pic" << true;
-    QTest::newRow("photo") << "templates/photo.png" << false;
-    QTest::newRow("picture file missing") << "templates/none.pic" << false;
-    QTest::newRow("corrupt picture file") << "templates/bad.pic" << false;
-    QTest::newRow("picture outside templates") << "other/t-diagram-1.pic" << false;
-    QTest::newRow("picture escaping templates") << "templates/../t-diagram-1.pic" << false;
-    QTest::newRow("absolute picture path") << "ABS/templates/t-diagram-1.pic" << false;
+    const QString stored = QStringLiteral("t-diagram-0123456789abcdef.svg");
+    QTest::newRow("stored diagram") << stored << true << "";
+    QTest::newRow("diagram path not clean") << "./" + stored << true << "";
+    QTest::newRow("diagram in a subfolder") << "sub/" + stored << true << "";
+    QTest::newRow("photo") << "photo.png" << false << "";
+    QTest::newRow("diagram file missing")
+        << "none-diagram-0123456789abcdef.svg" << false << "does not exist";
+    QTest::newRow("corrupt diagram file")
+        << "bad-diagram-0123456789abcdef.svg" << false << "well-formed";
+    QTest::newRow("diagram escaping the folder") << "sub/../../" + stored << false << "leads out";
+    QTest::newRow("absolute diagram path") << "ABS/" + stored << false << "absolute";
+    QTest::newRow("old picture file") << "t-diagram-1.pic" << false << "not a PNG";
 }
 
 void TestTemplateFile::loadRestoresOnlyStoredDiagrams()
 {
     QFETCH(QString, name);
     QFETCH(bool, diagram);
+    QFETCH(QString, problem);
     name.replace(QLatin1String("ABS"), m_base);
 
-    QPicture picture = qvariant_cast<QPicture>(
-        plotFormat(300, 200).property(QCPDocumentObject::PicturePropertyId));
-    for (const QString &folder : QStringList{"templates", "other", "."}) {
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(picture.save(folder + QStringLiteral("/t-diagram-1.pic")));
-    }
+    const QByteArray svg = QCPDocumentObject::picture(plotFormat(300, 200)).svg();
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl/sub")));
+    for (const char *folder : {"tpl", "tpl/sub", "."})
+        QVERIFY(writeBytes(QString::fromLatin1(folder) + "/t-diagram-0123456789abcdef.svg", svg));
     QImage png(4, 4, QImage::Format_RGB32);
     png.fill(Qt::red);
-    QVERIFY(png.save(QStringLiteral("templates/photo.png")));
-    QVERIFY(writeBytes(QStringLiteral("templates/bad.pic"), "not a picture at all"));
+    QVERIFY(png.save(QStringLiteral("tpl/photo.png")));
+    QVERIFY(writeBytes(QStringLiteral("tpl/bad-diagram-0123456789abcdef.svg"), "<svg"));
+    QVERIFY(writeBytes(QStringLiteral("tpl/t-diagram-1.pic"), "QPIC\x0b\x00"));
 
-    QTextDocument source;
     QTextImageFormat image;
     image.setName(name);
+    QTextDocument source;
     QTextCursor(&source).insertImage(image);
-    QString error;
-    QVERIFY(TemplateFile::save(&source, QStringLiteral("t.html"), m_base, &error));
+    QVERIFY(writeBytes(QStringLiteral("tpl/t.html"), source.toHtml().toUtf8()));
 
-    QTextEdit edit;
-    if (name.endsWith(QLatin1String("bad.pic")))
-        QTest::ignoreMessage(QtWarningMsg, "QPicturePaintEngine::checkFormat: Incorrect header");
-    QVERIFY2(TemplateFile::load(&edit, QStringLiteral("t.html"), m_base, &error),
+    QTextDocument loaded;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, QStringLiteral("tpl/t.html"), &error, &problems),
              qPrintable(error));
-    const QVector<Piece> found = objects(edit.document());
+    const QVector<Piece> found = objects(&loaded);
     QCOMPARE(found.size(), 1);
     if (diagram) {
         QCOMPARE(found.first().format.objectType(), int(QCPDocumentObject::PlotTextFormat));
         QCOMPARE(pictureSize(found.first().format), QSize(300, 200));
+        QVERIFY(QCPDocumentObject::picture(found.first().format).hasState());
     } else {
         QVERIFY(found.first().format.isImageFormat());
         QCOMPARE(found.first().format.toImageFormat().name(), name);
     }
+    if (problem.isEmpty()) {
+        QCOMPARE(problems, QStringList());
+    } else {
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().startsWith(name) && problems.first().contains(problem),
+                 qPrintable(problems.first()));
+    }
 }
 
-QTEST_MAIN(TestTemplateFile)
+void TestTemplateFile::referencesConfined_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("problem"); // empty: the picture is shown
+
+    QTest::newRow("beside the template") << "in.png"
+                                         << "";
+    QTest::newRow("in a subfolder") << "sub/in.png"
+                                    << "";
+    QTest::newRow("percent-encoded name") << "my%20picture.png"
+                                          << "";
+    QTest::newRow("link staying inside") << "inside-link.png"
+                                         << "";
+    QTest::newRow("data URL") << "DATA"
+                              << "";
+    QTest::newRow("dot dot") << "../outside.png"
+                             << "leads out";
+    QTest::newRow("dot dot inside a path") << "sub/../../outside.png"
+                                           << "leads out";
+    QTest::newRow("absolute path") << "ABS/outside.png"
+                                   << "absolute";
+    QTest::newRow("file URL") << "file://ABS/outside.png"
+                              << "file:";
+    QTest::newRow("other computer") << "//localhost/outside.png"
+                                    << "other computers";
+    QTest::newRow("web address") << "http://127.0.0.1/in.png"
+                                 << "http:";
+    QTest::newRow("link leading out") << "outside-link.png"
+                                      << "link leading out";
+    QTest::newRow("link to nothing") << "dangling.png"
+                                     << "link to nothing";
+    QTest::newRow("FIFO") << "fifo.png"
+                          << "not a regular file";
+    QTest::newRow("link to a device") << "zero.png"
+                                      << "link leading out";
+    QTest::newRow("device") << "null.png"
+                            << "not a regular file";
+    QTest::newRow("device by absolute path") << "/dev/zero"
+                                             << "absolute";
+    QTest::newRow("folder") << "sub"
+                            << "folder";
+    QTest::newRow("missing") << "none.png"
+                             << "does not exist";
+    QTest::newRow("not a picture") << "text.png"
+                                   << "not a PNG";
+    QTest::newRow("SVG picture") << "drawing.png"
+                                 << "not a PNG";
+}
+
+void TestTemplateFile::referencesConfined()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, problem);
+
+    QImage inside(6, 4, QImage::Format_RGB32);
+    inside.fill(Qt::green);
+    QImage outside(6, 4, QImage::Format_RGB32);
+    outside.fill(Qt::red);
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl/sub")));
+    QVERIFY(inside.save(QStringLiteral("tpl/in.png")));
+    QVERIFY(inside.save(QStringLiteral("tpl/sub/in.png")));
+    QVERIFY(inside.save(QStringLiteral("tpl/my picture.png")));
+    QVERIFY(outside.save(QStringLiteral("outside.png")));
+    QVERIFY(
+        QFile::link(m_base + QStringLiteral("/tpl/in.png"), QStringLiteral("tpl/inside-link.png")));
+    QVERIFY(QFile::link(m_base + QStringLiteral("/outside.png"),
+                        QStringLiteral("tpl/outside-link.png")));
+    QVERIFY(
+        QFile::link(m_base + QStringLiteral("/nothing.png"), QStringLiteral("tpl/dangling.png")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QStringLiteral("tpl/zero.png")));
+    QCOMPARE(::mkfifo("tpl/fifo.png", 0600), 0);
+    if (name == QLatin1String("null.png") && ::mknod("tpl/null.png", S_IFCHR | 0666, makedev(1, 3)))
+        QSKIP("no device node can be made here");
+    QVERIFY(writeBytes(QStringLiteral("tpl/text.png"), "just some text"));
+    QVERIFY(writeBytes(QStringLiteral("tpl/drawing.png"),
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\">"
+                       "<rect width=\"5\" height=\"5\"/></svg>"));
+    if (name == QLatin1String("DATA")) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        inside.save(&buffer, "PNG");
+        name = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    }
+    name.replace(QLatin1String("ABS"), m_base);
+
+    QTextImageFormat image;
+    image.setName(name);
+    QTextDocument source;
+    QTextCursor(&source).insertImage(image);
+    QVERIFY(writeBytes(QStringLiteral("tpl/t.html"), source.toHtml().toUtf8()));
+
+    // A plain QTextDocument, and a ReportDocument as the window has.
+    QTextDocument plain;
+    ReportDocument report;
+    for (QTextDocument *doc : {&plain, static_cast<QTextDocument *>(&report)}) {
+        QString error;
+        QStringList problems;
+        QVERIFY2(TemplateFile::load(doc, QStringLiteral("tpl/t.html"), &error, &problems),
+                 qPrintable(error));
+        const QImage shown =
+            doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+        QVERIFY(!shown.isNull());
+        if (problem.isEmpty()) {
+            QCOMPARE(problems, QStringList());
+            QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::green));
+        } else {
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(problems.first().contains(problem), qPrintable(problems.first()));
+            QVERIFY(shown.pixelColor(0, 0) != QColor(Qt::red));
+            QVERIFY(shown.pixelColor(0, 0) != QColor(Qt::green));
+        }
+        // Laying out and painting reads nothing else.
+        doc->setTextWidth(400);
+        QImage page(400, 300, QImage::Format_RGB32);
+        QPainter painter(&page);
+        doc->drawContents(&painter);
+    }
+}
+
+void TestTemplateFile::backgroundsConfined()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl")));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(QStringLiteral("tpl/paper.png")));
+    QVERIFY(picture.save(QStringLiteral("outside.png")));
+    QCOMPARE(::mkfifo("tpl/fifo.png", 0600), 0);
+    QVERIFY(writeBytes(QStringLiteral("tpl/t.html"),
+                       "<html><body background=\"/dev/zero\"><table background=\"paper.png\">"
+                       "<tr><td background=\"../outside.png\">cell</td>"
+                       "<td background=\"fifo.png\">other</td></tr></table></body></html>"));
+
+    // A plain document reads nothing on its own either.
+    QTextDocument doc;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&doc, QStringLiteral("tpl/t.html"), &error, &problems),
+             qPrintable(error));
+    problems.sort();
+    QCOMPARE(problems.size(), 3);
+    QVERIFY2(problems.at(0).startsWith("../outside.png: ") &&
+                 problems.at(1).startsWith("/dev/zero: ") &&
+                 problems.at(2).startsWith("fifo.png: it is not a regular file"),
+             qPrintable(problems.join('\n')));
+    QCOMPARE(doc.resource(QTextDocument::ImageResource, QUrl("paper.png"))
+                 .value<QImage>()
+                 .pixelColor(0, 0),
+             QColor(Qt::green));
+    doc.setTextWidth(400);
+    QImage page(400, 300, QImage::Format_RGB32);
+    QPainter painter(&page);
+    doc.drawContents(&painter);
+}
+
+void TestTemplateFile::sizeLimits_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("problem"); // empty: shown
+    QTest::addColumn<QSize>("shownAtMost");
+
+    QTest::newRow("picture bomb") << "<img src=\"bomb.png\" />"
+                                  << "megapixels" << QSize(32, 32);
+    QTest::newRow("picture bomb as data URL") << "<img src=\"DATABOMB\" />"
+                                              << "megapixels" << QSize(32, 32);
+    QTest::newRow("huge height attribute") << "<img src=\"small.png\" height=\"10000000\" />"
+                                           << "" << QSize(600, 1000);
+    QTest::newRow("huge width and height attributes")
+        << "<img src=\"small.png\" width=\"2147483647\" height=\"2147483647\" />"
+        << "" << QSize(600, 600);
+    QTest::newRow("8000 x 6000 photo") << "<img src=\"photo.png\" />"
+                                       << "" << QSize(600, 450);
+    QTest::newRow("oversized diagram file") << "<img src=\"big-diagram-0123456789abcdef.svg\" />"
+                                            << "larger than the 8 MB" << QSize(32, 32);
+}
+
+void TestTemplateFile::sizeLimits()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, problem);
+    QFETCH(QSize, shownAtMost);
+
+    // A valid PNG of 138 bytes declaring 30000 x 30000 pixels.
+    const QByteArray bomb = QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200007530000075300800000000434ca7660000005149"
+        "444154789cedc13101000000c2a0f54f6d0d0fa0000000000000000000000000000000000000"
+        "0000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "0000de0cea620001b651c1150000000049454e44ae426082");
+    QVERIFY(writeBytes(QStringLiteral("bomb.png"), bomb));
+    html.replace(QLatin1String("DATABOMB"),
+                 QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bomb.toBase64()));
+    QImage small(40, 40, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QVERIFY(small.save(QStringLiteral("small.png")));
+    QImage photo(8000, 6000, QImage::Format_Grayscale8);
+    photo.fill(128);
+    QVERIFY(photo.save(QStringLiteral("photo.png")));
+    QFile big(QStringLiteral("big-diagram-0123456789abcdef.svg"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(PictureLimits::maxDiagramBytes + 1));
+    big.close();
+    QVERIFY(writeBytes(QStringLiteral("t.html"),
+                       "<html><body><p>" + html.toUtf8() + "</p></body></html>"));
+
+    QTextDocument doc;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&doc, QStringLiteral("t.html"), &error, &problems),
+             qPrintable(error));
+    if (problem.isEmpty()) {
+        QCOMPARE(problems, QStringList());
+    } else {
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(problems.first().contains(problem), qPrintable(problems.first()));
+    }
+    // Laid out 608 px wide: inside the text width, at most one page tall.
+    PictureObject pictures;
+    PictureObject::install(&doc, &pictures);
+    doc.setTextWidth(608);
+    const QVector<Piece> found = objects(&doc);
+    QCOMPARE(found.size(), 1);
+    const QSizeF size = pictures.intrinsicSize(&doc, 0, found.first().format);
+    QVERIFY2(size.width() <= shownAtMost.width() && size.height() <= shownAtMost.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+    QVERIFY(size.width() > 0 && size.height() > 0);
+}
+
+void TestTemplateFile::openedFromAnotherFolder_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("saved here, opened by full path elsewhere") << "saved";
+    QTest::newRow("pandoc-style HTML with a picture beside it") << "pandoc";
+}
+
+void TestTemplateFile::openedFromAnotherFolder()
+{
+    QFETCH(QString, how);
+
+    QVERIFY(QDir().mkpath(QStringLiteral("shared/tpl")));
+    QVERIFY(QDir().mkpath(QStringLiteral("elsewhere/templates")));
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(QStringLiteral("shared/tpl/bench.png")));
+    // A picture of the same name where the old code looked: it must not be taken.
+    QImage decoy(12, 8, QImage::Format_RGB32);
+    decoy.fill(Qt::red);
+    QVERIFY(decoy.save(QStringLiteral("elsewhere/bench.png")));
+    QVERIFY(decoy.save(QStringLiteral("elsewhere/templates/bench.png")));
+
+    const QString file = m_base + QStringLiteral("/shared/tpl/report.html");
+    if (how == QLatin1String("pandoc")) {
+        QVERIFY(writeBytes(file, fileBytes(QStringLiteral(TRACEBOOK_SOURCE_DIR
+                                                          "/tests/fixtures/pandoc/report.html"))));
+    } else {
+        QTextDocument doc;
+        QTextCursor cursor(&doc);
+        cursor.insertText(QStringLiteral("Pump test "));
+        QTextImageFormat image;
+        image.setName(QStringLiteral("bench.png"));
+        cursor.insertImage(image);
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter), plotFormat(400, 300));
+        QString error;
+        QVERIFY2(TemplateFile::save(&doc, file, &error), qPrintable(error));
+    }
+
+    QVERIFY(QDir::setCurrent(QStringLiteral("elsewhere")));
+    QTextDocument loaded;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
+    QCOMPARE(problems, QStringList());
+    QVERIFY(loaded.toPlainText().contains(QStringLiteral("Pump test")));
+    const QVector<Piece> found = objects(&loaded);
+    QVERIFY(!found.isEmpty());
+    const QString name = found.first().format.toImageFormat().name();
+    QVERIFY2(name.endsWith(QLatin1String("bench.png")), qPrintable(name));
+    QCOMPARE(
+        loaded.resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>().pixelColor(0, 0),
+        QColor(Qt::green));
+    if (how == QLatin1String("saved")) {
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.at(1).format.objectType(), int(QCPDocumentObject::PlotTextFormat));
+    }
+}
+
+void TestTemplateFile::savedPicturesLieBesideTemplate_data()
+{
+    QTest::addColumn<QString>("name");      // in a new report, from the working folder
+    QTest::addColumn<QString>("saved");     // in the template in out/
+    QTest::addColumn<QStringList>("files"); // new in out/ besides t.html
+
+    QTest::newRow("outside: copied beside it") << "pics/a.png"
+                                               << "a.png" << QStringList{"a.png"};
+    QTest::newRow("below it: named from there") << "out/sub/b.png"
+                                                << "sub/b.png" << QStringList{};
+    QTest::newRow("name taken by another picture") << "pics/c.png"
+                                                   << "c-2.png" << QStringList{"c-2.png"};
+    QTest::newRow("data URL stays") << "data:image/png;base64,AAAA"
+                                    << "data:image/png;base64,AAAA" << QStringList{};
+    QTest::newRow("missing picture stays as written") << "pics/none.png"
+                                                      << "pics/none.png" << QStringList{};
+}
+
+void TestTemplateFile::savedPicturesLieBesideTemplate()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, saved);
+    QFETCH(QStringList, files);
+
+    QVERIFY(QDir().mkpath(QStringLiteral("pics")));
+    QVERIFY(QDir().mkpath(QStringLiteral("out/sub")));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (const char *file : {"pics/a.png", "out/sub/b.png", "pics/c.png"})
+        QVERIFY(picture.save(QString::fromLatin1(file)));
+    QImage other(6, 4, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    QVERIFY(other.save(QStringLiteral("out/c.png")));
+
+    QTextDocument doc;
+    QTextImageFormat image;
+    image.setName(name);
+    QTextCursor(&doc).insertImage(image);
+    QString error;
+    QVERIFY2(TemplateFile::save(&doc, QStringLiteral("out/t.html"), &error), qPrintable(error));
+    QStringList expected = files;
+    expected << QStringLiteral("c.png") << QStringLiteral("sub") << QStringLiteral("t.html");
+    expected.removeDuplicates();
+    expected.sort();
+    QCOMPARE(QDir(QStringLiteral("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             expected);
+
+    QTextDocument loaded;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, QStringLiteral("out/t.html"), &error, &problems),
+             qPrintable(error));
+    const QVector<Piece> found = objects(&loaded);
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first().format.toImageFormat().name(), saved);
+    if (QFileInfo(QStringLiteral("out/") + saved).isFile()) {
+        QCOMPARE(problems, QStringList());
+        QCOMPARE(loaded.resource(QTextDocument::ImageResource, QUrl(saved))
+                     .value<QImage>()
+                     .pixelColor(0, 0),
+                 QColor(Qt::green));
+    }
+}
+
+// ---------------------------------------------------------------- saves in a child process
+
+namespace {
+
+// A small diagram of its own for each tag.
+QTextCharFormat smallDiagram(const QString &tag)
+{
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"100\" "
+                           "viewBox=\"0 0 200 100\"><rect x=\"1\" y=\"1\" width=\"50\" "
+                           "height=\"20\" fill=\"#c00000\"/><text x=\"5\" y=\"50\" "
+                           "font-size=\"12\" fill=\"#000000\">" +
+                           tag.toUtf8() + "</text></svg>";
+    QString why;
+    return QCPDocumentObject::pictureFormat(DiagramPicture::fromSvg(svg, &why));
+}
+
+void fillDocument(QTextDocument *doc, const QString &tag, int diagrams, int textBytes)
+{
+    QTextCursor cursor(doc);
+    cursor.insertText(tag + QStringLiteral(" ") + QString(textBytes, QLatin1Char('x')));
+    for (int i = 0; i < diagrams; ++i)
+        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                          smallDiagram(tag + QString::number(i)));
+}
+
+// Every file of the folder with its content.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        files.insert(name, QFileInfo(dir.filePath(name)).isSymLink()
+                               ? "-> " + QFile::symLinkTarget(dir.filePath(name)).toUtf8()
+                               : fileBytes(dir.filePath(name)));
+    return files;
+}
+
+// Saves "tag diagrams textBytes limit" into the template given, as the child.
+int saveAsChild(const QString &fileName, const QStringList &arguments)
+{
+    QTextDocument doc;
+    fillDocument(&doc, arguments.value(0), arguments.value(1).toInt(), arguments.value(2).toInt());
+    QScopedPointer<FileSizeLimit> limit;
+    if (arguments.value(3).toInt() > 0)
+        limit.reset(new FileSizeLimit(rlim_t(arguments.value(3).toInt())));
+    std::printf("saving\n");
+    std::fflush(stdout);
+    QString error;
+    if (!TemplateFile::save(&doc, fileName, &error)) {
+        std::printf("%s\n", qPrintable(error));
+        return 3;
+    }
+    std::printf("saved\n");
+    return 0;
+}
+
+} // namespace
+
+void TestTemplateFile::saveFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("diagrams");
+    QTest::addColumn<int>("textBytes");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("why");
+
+    QTest::newRow("disk full while writing diagrams")
+        << "limit" << 3 << 10 << 200 << "report-diagram-";
+    QTest::newRow("disk full while writing the HTML")
+        << "limit" << 3 << 40000 << 4000 << "report.html";
+    QTest::newRow("link planted at the next diagram name") << "link" << 3 << 10 << 0 << "";
+}
+
+void TestTemplateFile::saveFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, diagrams);
+    QFETCH(int, textBytes);
+    QFETCH(int, limit);
+    QFETCH(QString, why);
+
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl")));
+    const QString file = m_base + QStringLiteral("/tpl/report.html");
+    QTextDocument old;
+    fillDocument(&old, QStringLiteral("old"), 2, 10);
+    QString error;
+    QVERIFY2(TemplateFile::save(&old, file, &error), qPrintable(error));
+    QVERIFY(writeBytes(QStringLiteral("victim.txt"), "not to be touched"));
+    if (fault == QLatin1String("link")) {
+        // The name the save will take for the first new diagram.
+        const QByteArray svg = QCPDocumentObject::picture(smallDiagram("new0")).svg();
+        const QString name =
+            QStringLiteral("tpl/report-diagram-%1.svg")
+                .arg(QString::fromLatin1(
+                    QCryptographicHash::hash(svg, QCryptographicHash::Sha256).toHex().left(16)));
+        QVERIFY(QFile::link(m_base + QStringLiteral("/victim.txt"), name));
+    }
+    const QMap<QString, QByteArray> before = snapshot(QStringLiteral("tpl"));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TRACEBOOK_SAVE_CHILD"), file);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("new"), QString::number(diagrams), QString::number(textBytes),
+                 QString::number(limit)});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    QCOMPARE(fileBytes(QStringLiteral("victim.txt")), QByteArray("not to be touched"));
+
+    QTextDocument loaded;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
+    QCOMPARE(problems, QStringList());
+    if (fault == QLatin1String("limit")) {
+        QCOMPARE(child.exitCode(), 3);
+        // The reason names the file and what the system said.
+        QVERIFY2(output.contains(why) && output.contains(QStringLiteral("File too large")),
+                 qPrintable(output));
+        // The old template exactly as it was, nothing added.
+        QCOMPARE(snapshot(QStringLiteral("tpl")), before);
+        QVERIFY(loaded.toPlainText().startsWith(QStringLiteral("old ")));
+    } else {
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY(loaded.toPlainText().startsWith(QStringLiteral("new ")));
+        QCOMPARE(objects(&loaded).size(), diagrams);
+        for (const Piece &piece : objects(&loaded))
+            QCOMPARE(piece.format.objectType(), int(QCPDocumentObject::PlotTextFormat));
+    }
+}
+
+void TestTemplateFile::killedSaveLeavesOldTemplate()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl")));
+    const QString file = m_base + QStringLiteral("/tpl/report.html");
+    QTextDocument old;
+    fillDocument(&old, QStringLiteral("old"), 50, 10);
+    QString error;
+    QVERIFY2(TemplateFile::save(&old, file, &error), qPrintable(error));
+    const QMap<QString, QByteArray> before = snapshot(QStringLiteral("tpl"));
+
+    bool killedMidway = false;
+    bool finished = false;
+    for (int delayMs = 0; delayMs < 5000 && !finished; delayMs += 1 + delayMs / 4) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TRACEBOOK_SAVE_CHILD"), file);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("new"), QStringLiteral("400"), QStringLiteral("10"),
+                     QStringLiteral("0")});
+        QVERIFY(child.waitForReadyRead(60000));
+        QThread::msleep(ulong(delayMs));
+        child.kill();
+        QVERIFY(child.waitForFinished(60000));
+
+        const QMap<QString, QByteArray> after = snapshot(QStringLiteral("tpl"));
+        QTextDocument loaded;
+        QStringList problems;
+        QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
+        QCOMPARE(problems, QStringList());
+        if (loaded.toPlainText().startsWith(QStringLiteral("new "))) {
+            finished = true;
+            QCOMPARE(objects(&loaded).size(), 400);
+            continue;
+        }
+        // Old HTML: every file of the old template as it was.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QCOMPARE(objects(&loaded).size(), 50);
+        killedMidway = killedMidway || after.size() > before.size();
+    }
+    QVERIFY2(killedMidway, "no kill landed while diagram files were being written");
+    QVERIFY(finished);
+    // The finished save removed the old diagrams and what killed saves left.
+    QCOMPARE(snapshot(QStringLiteral("tpl")).size(), 1 + 400);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QString child = qEnvironmentVariable("TRACEBOOK_SAVE_CHILD");
+    if (!child.isEmpty())
+        return saveAsChild(child, app.arguments().mid(1));
+    TestTemplateFile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_templatefile.moc"

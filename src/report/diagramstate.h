@@ -1,0 +1,36 @@
+#ifndef DIAGRAMSTATE_H
+#define DIAGRAMSTATE_H
+
+#include <QByteArray>
+#include <QVector>
+
+class QCustomPlot;
+
+// What is needed to draw an embedded diagram again for another recording: the
+// visible time and value ranges, the legend and the cursor times. Times are in
+// milliseconds from the start of the recording.
+struct DiagramState
+{
+    double timeFromMs = 0;
+    double timeToMs = 0;
+    double valueFrom = 0;
+    double valueTo = 0;
+    bool legend = true;
+    QVector<double> cursorTimesMs;
+
+    // Reads the state off a plot whose keys are samples msPerKey apart;
+    // cursors are its straight-line items, in the order they were placed.
+    static DiagramState fromPlot(const QCustomPlot *plot, double msPerKey);
+
+    // A compact JSON object; fromJson accepts exactly what toJson writes, with
+    // finite numbers and at most maxCursors cursors.
+    QByteArray toJson() const;
+    static bool fromJson(const QByteArray &json, DiagramState *state);
+
+    static constexpr int maxCursors = 1000;
+
+    bool operator==(const DiagramState &other) const;
+    bool operator!=(const DiagramState &other) const { return !(*this == other); }
+};
+
+#endif // DIAGRAMSTATE_H

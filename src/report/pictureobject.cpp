@@ -1,0 +1,107 @@
+#include "pictureobject.h"
+
+#include "picturelimits.h"
+#include "resourcefolder.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+bool usableLength(const QTextImageFormat &format, int property)
+{
+    if (!format.hasProperty(property))
+        return false;
+    const qreal value = format.doubleProperty(property);
+    return std::isfinite(value) && value > 0;
+}
+
+} // namespace
+
+PictureObject::PictureObject(QObject *parent) : QObject(parent) {}
+
+QImage PictureObject::image(QTextDocument *doc, const QTextImageFormat &format)
+{
+    if (!doc)
+        return ResourceFolder::placeholder();
+    const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(format.name()));
+    QImage picture;
+    if (resource.userType() == QMetaType::QImage)
+        picture = resource.value<QImage>();
+    else if (resource.userType() == QMetaType::QPixmap)
+        picture = resource.value<QPixmap>().toImage();
+    else if (resource.userType() == QMetaType::QByteArray)
+        picture =
+            PictureLimits::read(resource.toByteArray(), PictureLimits::shownFormats(), nullptr);
+    return picture.isNull() ? ResourceFolder::placeholder() : picture;
+}
+
+QSizeF PictureObject::intrinsicSize(QTextDocument *doc, int posInDocument,
+                                    const QTextFormat &format)
+{
+    Q_UNUSED(posInDocument)
+    const QTextImageFormat imageFormat = format.toImageFormat();
+    const bool hasWidth = usableLength(imageFormat, QTextFormat::ImageWidth);
+    const bool hasHeight = usableLength(imageFormat, QTextFormat::ImageHeight);
+
+    QSizeF size(imageFormat.width(), imageFormat.height());
+    if (!hasWidth || !hasHeight) {
+        const QImage picture = image(doc, imageFormat);
+        const QSizeF pixels = QSizeF(picture.size()) / picture.devicePixelRatio();
+        if (!hasWidth && !hasHeight)
+            size = pixels;
+        else if (!hasWidth)
+            size.setWidth(size.height() * pixels.width() / pixels.height());
+        else
+            size.setHeight(size.width() * pixels.height() / pixels.width());
+    }
+    // Like Qt's handler: on a printer of another resolution, keep the size
+    // the picture has on screen.
+    if (doc) {
+        if (const QPaintDevice *device = doc->documentLayout()->paintDevice()) {
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            const qreal screenDpi = screen ? screen->logicalDotsPerInchY() : 96;
+            size *= device->logicalDpiY() / screenDpi;
+        }
+    }
+    return PictureLimits::fitted(size, PictureLimits::availableArea(doc));
+}
+
+void PictureObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc,
+                               int posInDocument, const QTextFormat &format)
+{
+    Q_UNUSED(posInDocument)
+    if (!rect.isValid())
+        return;
+    const QImage picture = image(doc, format.toImageFormat());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(rect, picture);
+    painter->restore();
+}
+
+QObject *PictureObject::install(QTextDocument *doc, PictureObject *handler)
+{
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    QTextObjectInterface *current = layout->handlerForObject(QTextFormat::ImageObject);
+    if (dynamic_cast<PictureObject *>(current))
+        return nullptr;
+    layout->registerHandler(QTextFormat::ImageObject, handler);
+    return dynamic_cast<QObject *>(current);
+}
+
+void PictureObject::ensureInstalled(QTextDocument *doc)
+{
+    QTextObjectInterface *current =
+        doc->documentLayout()->handlerForObject(QTextFormat::ImageObject);
+    if (!dynamic_cast<PictureObject *>(current))
+        install(doc, new PictureObject(doc));
+}
