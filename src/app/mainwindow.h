@@ -5,7 +5,11 @@
 // cursor texts come from getAmplitude/getTimeUnit, QCPDocumentObject draws an
 // embedded diagram inside the report, TemplateFile and PictureImport read and
 // write templates and their files below the working folder, and PdfExport
-// prints the report.
+// prints the report. The desktop conveniences live in classes of their own
+// that the constructor sets up: WindowActions (shortcuts), FormatTracker (format
+// buttons follow the cursor), FrameFitter (text controls grow with the font),
+// ControlHints (tool tips), FileDropHandler (dropped files) and RecentFolders
+// (where each file dialog opens).
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
@@ -19,6 +23,7 @@ class QCPItemText;
 class QComboBox;
 class QMouseEvent;
 class QTextCharFormat;
+class QTextCursor;
 struct Recording;
 
 namespace Ui {
@@ -67,7 +72,10 @@ private slots:
 private:
     friend struct MainWindowTestAccess;
 
+    void loadRecordingFile(const QString &path);
     void applyRecording(const QString &path, Recording &recording);
+    void openTemplate(const QString &fn);
+    void importPictureFile(const QString &fileName, const QTextCursor &cursor);
     bool saveTemplate();
     bool maybeSaveReport();
     void showError(const QString &text);

@@ -1,6 +1,7 @@
 #include "qcpdocumentobject.h"
 
-#include <QDebug>
+#include "logging.h"
+
 #include <QPainter>
 #include <QTextDocument>
 #include <qcustomplot.h>
@@ -13,7 +14,7 @@ QSizeF QCPDocumentObject::intrinsicSize(QTextDocument *doc, int posInDocument,
     Q_UNUSED(posInDocument)
     const QPicture picture = qvariant_cast<QPicture>(format.property(PicturePropertyId));
     if (picture.isNull()) {
-        qDebug() << Q_FUNC_INFO << "Plot object is empty";
+        qCDebug(lcTracebook) << Q_FUNC_INFO << "Plot object is empty";
         return QSizeF(10, 10);
     }
     QSizeF size(picture.boundingRect().size());

@@ -35,7 +35,7 @@ private slots:
     void iconResources();
     void spinBoxes_data();
     void spinBoxes();
-    void buttonsNeverTakeFocus();
+    void buttonsKeepTheEditorsFocus();
     void viewFrameOrder();
     void plotGraphs();
     void plotAxesAndLegend();
@@ -77,11 +77,13 @@ void TstMainWindow::cleanup()
 void TstMainWindow::windowFrame()
 {
     // The form asks for 1341 x 862; the layout's minimum widths (editor 640,
-    // frames 677, spacing and margins) make the toolkit open it 4 pixels wider.
+    // frames 677 or wider where a large font widens their texts, spacing and
+    // margins) make the toolkit open it wider (formSizeAtFormFont: 4 pixels).
     QCOMPARE(window->height(), 862);
     QCOMPARE(window->width(), std::max(1341, window->minimumSizeHint().width()));
-    QCOMPARE(window->width(), 1345);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Orvane Tracebook"));
+    // The title carries the unsaved mark's placeholder, which does not show.
+    QCOMPARE(window->windowTitle(), QStringLiteral("Orvane Tracebook[*]"));
+    QCOMPARE(window->windowHandle()->title(), QStringLiteral("Orvane Tracebook"));
     QCOMPARE(window->findChild<QMenuBar *>(), nullptr);
     QCOMPARE(window->findChild<QStatusBar *>(), nullptr);
     QCOMPARE(child<QLabel>("statusLabel")->text(), QStringLiteral("Orvane Tracebook 1.0"));
@@ -105,9 +107,11 @@ void TstMainWindow::toolBar()
         QCOMPARE(actions.at(i)->text(), texts.at(i));
         QCOMPARE(actions.at(i)->toolTip(), texts.at(i));
         QVERIFY2(!actions.at(i)->icon().pixmap(24).isNull(), qPrintable(names.at(i)));
-        const bool checkable = i >= 1 && i <= 3;
+        // Bold, italic and underline show the format at the cursor, the
+        // alignment buttons the paragraph's alignment (left in an empty report).
+        const bool checkable = (i >= 1 && i <= 3) || i >= 5;
         QCOMPARE(actions.at(i)->isCheckable(), checkable);
-        QVERIFY(!actions.at(i)->isChecked());
+        QCOMPARE(actions.at(i)->isChecked(), names.at(i) == "actionAlignLeft");
     }
     QCOMPARE(tb->widgetForAction(actions.at(8)), child<QComboBox>("comboSize"));
 
@@ -118,14 +122,22 @@ void TstMainWindow::toolBar()
     QVERIFY(bold->isChecked());
     QTest::mouseClick(bold, Qt::LeftButton);
     QVERIFY(!bold->isChecked());
-    auto *left = qobject_cast<QToolButton *>(tb->widgetForAction(actions.at(5)));
-    QTest::mouseClick(left, Qt::LeftButton);
-    QVERIFY(!left->isChecked());
+    // Alignment is exclusive: one button pressed at a time, and pressing the
+    // pressed one again keeps it pressed.
+    QToolButton *align[3];
+    for (int i = 0; i < 3; ++i)
+        align[i] = qobject_cast<QToolButton *>(tb->widgetForAction(actions.at(5 + i)));
+    for (int pressed : {2, 1, 0, 0}) {
+        QTest::mouseClick(align[pressed], Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(align[i]->isChecked(), i == pressed);
+    }
 
-    // The two unplaced actions exist but appear nowhere.
+    // The two spare actions carry the diagram and PDF shortcuts on the window
+    // but appear in no tool bar or menu.
     for (const char *name : {"actionInsert_Plot", "actionSave_Document"}) {
         auto *a = child<QAction>(name);
-        QVERIFY(a->associatedWidgets().isEmpty());
+        QCOMPARE(a->associatedWidgets(), QList<QWidget *>({window.get()}));
     }
 }
 
@@ -200,7 +212,7 @@ void TstMainWindow::spinBoxes()
     QCOMPARE(box->value(), minimum);
 }
 
-void TstMainWindow::buttonsNeverTakeFocus()
+void TstMainWindow::buttonsKeepTheEditorsFocus()
 {
     auto *edit = child<QTextEdit>("textEdit");
     const QStringList buttons = {"diagToPDF", "savePDF",  "saveTempl",
@@ -211,7 +223,8 @@ void TstMainWindow::buttonsNeverTakeFocus()
     for (int i = 0; i < buttons.size(); ++i) {
         auto *b = child<QPushButton>(qPrintable(buttons.at(i)));
         QCOMPARE(b->text(), captions.at(i));
-        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        // Reached with Tab, never taken by a click.
+        QCOMPARE(b->focusPolicy(), Qt::TabFocus);
         QVERIFY2(b->x() > lastX, "buttons read left to right");
         lastX = b->x();
     }
