@@ -1,7 +1,5 @@
 #include "filedrophandler.h"
 
-#include "logging.h"
-
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -13,13 +11,11 @@
 
 namespace {
 
-bool carriesFiles(const QMimeData *data)
+// Files and addresses are this window's to take or refuse; text is the
+// editor's.
+bool carriesUrls(const QMimeData *data)
 {
-    if (!data || !data->hasUrls())
-        return false;
-    const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.cbegin(), urls.cend(),
-                       [](const QUrl &url) { return url.isLocalFile(); });
+    return data && data->hasUrls() && !data->urls().isEmpty();
 }
 
 } // namespace
@@ -59,7 +55,7 @@ bool FileDropHandler::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     auto *dropEvent = static_cast<QDropEvent *>(event);
-    if (!carriesFiles(dropEvent->mimeData()))
+    if (!carriesUrls(dropEvent->mimeData()))
         return false; // text for the editor, or nothing this window can use
     dropEvent->acceptProposedAction();
     if (event->type() == QEvent::Drop)
@@ -93,7 +89,6 @@ void FileDropHandler::drop(const QDropEvent *event, bool onEditor)
                      "(.html, .htm, .txt) or a PNG or JPEG picture.")
                       .arg(QFileInfo(files.constFirst()).fileName());
     if (!refusal.isEmpty()) {
-        qCDebug(lcTracebook) << "drop refused:" << files;
         QMetaObject::invokeMethod(
             this, [this, refusal]() { emit dropRefused(refusal); }, Qt::QueuedConnection);
         return;

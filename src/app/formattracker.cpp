@@ -15,7 +15,9 @@ FormatTracker::FormatTracker(QTextEdit *editor, const Controls &controls, QObjec
     }
     alignment->setExclusive(true);
     connect(editor, &QTextEdit::currentCharFormatChanged, this, &FormatTracker::showCharFormat);
-    connect(editor, &QTextEdit::cursorPositionChanged, this, &FormatTracker::showAlignment);
+    // A move between texts of one format changes no format but may change
+    // the paragraph, or the document's default font may have changed meanwhile.
+    connect(editor, &QTextEdit::cursorPositionChanged, this, &FormatTracker::update);
     // An alignment button was used: show what the paragraph really got.
     connect(alignment, &QActionGroup::triggered, this, &FormatTracker::showAlignment);
     update();

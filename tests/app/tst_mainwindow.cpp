@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -41,6 +42,12 @@ private slots:
     void plotAxesAndLegend();
     void fixedSizes_data();
     void fixedSizes();
+    void formSizeAtFormFont_data();
+    void formSizeAtFormFont();
+    void textControlsFitLargerFonts_data();
+    void textControlsFitLargerFonts();
+    void iconControlsDescribed_data();
+    void iconControlsDescribed();
     void slotOrder();
     void quitEndsWithZero();
 
@@ -343,6 +350,124 @@ void TstMainWindow::fixedSizes()
     QCOMPARE(child<QCustomPlot>("plot")->height(), 400);
     const int editWidth = child<QTextEdit>("textEdit")->width();
     QVERIFY2(editWidth >= 640 && editWidth <= 800, qPrintable(QString::number(editWidth)));
+}
+
+// A font the form's fixed sizes were made for leaves every control where the
+// form puts it.
+void TstMainWindow::formSizeAtFormFont_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("diagToPDF") << "diagToPDF" << QRect(0, 4, 88, 34);
+    QTest::newRow("savePDF") << "savePDF" << QRect(90, 4, 88, 34);
+    QTest::newRow("quitButton") << "quitButton" << QRect(590, 4, 88, 34);
+    QTest::newRow("label") << "label" << QRect(10, 10, 31, 36);
+    QTest::newRow("sbHeight") << "sbHeight" << QRect(130, 10, 76, 32);
+    QTest::newRow("sig3Label") << "sig3Label" << QRect(430, 16, 21, 18);
+    QTest::newRow("legendCheck") << "legendCheck" << QRect(500, 14, 88, 22);
+    QTest::newRow("winFit") << "winFit" << QRect(640, 10, 31, 34);
+}
+
+void TstMainWindow::formSizeAtFormFont()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    const QFont appFont = QApplication::font();
+    QFont small = appFont;
+    small.setPointSize(8);
+    QApplication::setFont(small);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect placed = child<QWidget>(qPrintable(name))->geometry();
+    const QSize size = window->size();
+    const int frameWidth = child<QWidget>("buttonFrame")->minimumWidth();
+    QApplication::setFont(appFont);
+    QCOMPARE(placed, geometry);
+    QCOMPARE(frameWidth, 677);
+    QCOMPARE(size, QSize(1345, 862));
+}
+
+// With larger fonts the texts of the view and button frames would be cut
+// off; the controls grow instead and keep their order without covering
+// each other more than the form does (a channel label overlaps its key by
+// one pixel).
+void TstMainWindow::textControlsFitLargerFonts_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("12 pt") << 12;
+    QTest::newRow("16 pt") << 16;
+    QTest::newRow("22 pt") << 22;
+}
+
+void TstMainWindow::textControlsFitLargerFonts()
+{
+    QFETCH(int, points);
+    const QFont appFont = QApplication::font();
+    QFont large = appFont;
+    large.setPointSize(points);
+    QApplication::setFont(large);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+
+    const QList<QStringList> rows = {
+        {"label", "sbWidth", "sbHeight", "sig0Label", "p1Button", "sig1Label", "p2Button",
+         "sig2Label", "p3Button", "sig3Label", "p4Button", "legendCheck", "resetView", "winFit"},
+        {"diagToPDF", "savePDF", "saveTempl", "loadTempl", "loadDiag", "quitButton"}};
+    QStringList problems;
+    for (const QStringList &row : rows) {
+        QWidget *previous = nullptr;
+        for (const QString &name : row) {
+            auto *w = child<QWidget>(qPrintable(name));
+            const QSize need = w->minimumSizeHint();
+            const bool hasText = !w->property("text").toString().isEmpty() || name.startsWith("sb");
+            if (hasText && (w->width() < need.width() || w->height() < need.height()))
+                problems << QString("%1 is %2x%3, needs %4x%5")
+                                .arg(name)
+                                .arg(w->width())
+                                .arg(w->height())
+                                .arg(need.width())
+                                .arg(need.height());
+            if (previous && w->x() < previous->geometry().right())
+                problems << QString("%1 covers %2").arg(name, previous->objectName());
+            if (w->y() < 0 || w->geometry().bottom() >= w->parentWidget()->height())
+                problems << QString("%1 sticks out of its frame").arg(name);
+            previous = w;
+        }
+        // The frame is given room for the whole row (the form lets Quit
+        // overhang its frame by one pixel).
+        QWidget *frame = previous->parentWidget();
+        if (previous->geometry().right() > frame->width())
+            problems << QString("%1 is cut off by its frame").arg(previous->objectName());
+    }
+    QApplication::setFont(appFont);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+}
+
+void TstMainWindow::iconControlsDescribed_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"winFit", "resetView", "p1Button", "p2Button", "p3Button", "p4Button",
+                             "sbWidth", "sbHeight", "comboSize"})
+        QTest::newRow(name) << name;
+}
+
+void TstMainWindow::iconControlsDescribed()
+{
+    QFETCH(QString, name);
+    auto *w = child<QWidget>(qPrintable(name));
+    QVERIFY(!w->toolTip().isEmpty());
+    QVERIFY(!w->accessibleName().isEmpty());
+    // Each says which one it is: no two controls share a name or a tip.
+    for (const char *other : {"winFit", "resetView", "p1Button", "p2Button", "p3Button", "p4Button",
+                              "sbWidth", "sbHeight", "comboSize"}) {
+        if (name == other)
+            continue;
+        QVERIFY(child<QWidget>(other)->accessibleName() != w->accessibleName());
+        QVERIFY(child<QWidget>(other)->toolTip() != w->toolTip());
+    }
 }
 
 void TstMainWindow::slotOrder()
