@@ -308,11 +308,13 @@ void TstWindowActions::undoRedoFollowTheReport()
 
 void TstWindowActions::commandButtonsByKeyboard()
 {
-    // Backwards from the Legend box the focus reaches every command button.
+    // Backwards from the report (where Tab itself types a tab) the focus
+    // reaches every command button.
     const QStringList buttons = {"diagToPDF", "savePDF",  "saveTempl",
                                  "loadTempl", "loadDiag", "quitButton"};
     QSet<QString> reached;
-    child<QCheckBox>("legendCheck")->setFocus();
+    edit()->setFocus();
+    QVERIFY(edit()->hasFocus());
     for (int i = 0; i < 40 && reached.size() < buttons.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         const QString name = QApplication::focusWidget()->objectName();
