@@ -31,7 +31,8 @@ for f in ./usr/bin/tracebook \
   ./usr/share/icons/hicolor/48x48/apps/$ID.png \
   ./usr/share/icons/hicolor/256x256/apps/$ID.png \
   ./usr/share/icons/hicolor/scalable/apps/$ID.svg \
-  ./usr/share/doc/tracebook/LICENSE; do
+  ./usr/share/doc/tracebook/LICENSE \
+  ./usr/share/doc/tracebook/copyright; do
   echo "$contents" | grep -qx "$f" || fail "package lacks $f"
 done
 echo "$contents" | grep -q '^\./usr/local' && fail "files under /usr/local"

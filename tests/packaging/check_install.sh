@@ -37,6 +37,7 @@ expected="bin/tracebook
 share/applications/$ID.desktop
 share/doc/tracebook/LICENSE
 share/doc/tracebook/README.md
+share/doc/tracebook/copyright
 share/icons/hicolor/128x128/apps/$ID.png
 share/icons/hicolor/16x16/apps/$ID.png
 share/icons/hicolor/22x22/apps/$ID.png
