@@ -2,10 +2,11 @@
 # binary started in a scratch working folder, window lookup and clicks.
 set -eu
 
+# start_display [WIDTHxHEIGHT]: a private display, 1600x1000 unless given
 start_display() {
   for n in $(seq 90 140); do
     if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
-      Xvfb :$n -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb :$n -screen 0 "${1:-1600x1000}x24" -nolisten tcp >/dev/null 2>&1 &
       XVFB_PID=$!
       export DISPLAY=:$n
       for _ in $(seq 50); do
@@ -19,10 +20,11 @@ start_display() {
 }
 
 # start_app BIN WORK: starts the program in the scratch folder WORK, with its output kept
-# there, and sets APP_PID and WIN (the main window's id)
+# there and its settings in WORK/.config (never the user's), and sets APP_PID and WIN
+# (the main window's id)
 start_app() {
   cd "$2"
-  "$1" >"$2/stdout" 2>"$2/stderr" &
+  XDG_CONFIG_HOME="$2/.config" "$1" >"$2/stdout" 2>"$2/stderr" &
   APP_PID=$!
   WIN=$(wait_window "Orvane Tracebook")
   sleep 1

@@ -1,17 +1,23 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "controlhints.h"
+#include "filedrophandler.h"
 #include "filesuffix.h"
 #include "measurementreport.h"
+#include "formattracker.h"
+#include "framefitter.h"
 #include "pdfexport.h"
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
+#include "recentfolders.h"
 #include "recording.h"
 #include "recordingreader.h"
 #include "recordingview.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
 #include "templatefile.h"
+#include "windowactions.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -62,6 +68,34 @@ MainWindow::MainWindow(QWidget *parent)
     auto *plotObjectHandler = new QCPDocumentObject(this);
     ui->textEdit->document()->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat,
                                                                 plotObjectHandler);
+
+    new WindowActions(this, ui);
+    new FormatTracker(ui->textEdit,
+                      {ui->actionTextBold, ui->actionTextItalic, ui->actionTextUnderline,
+                       ui->actionAlignLeft, ui->actionAlignCenter, ui->actionAlignRight, comboSize},
+                      this);
+    new FrameFitter(ui->viewFrame, this);
+    new FrameFitter(ui->buttonFrame, this);
+    ControlHints::apply(ui, comboSize);
+    // The title's [*] shows while the report has unsaved changes.
+    connect(ui->textEdit->document(), &QTextDocument::modificationChanged, this,
+            &QWidget::setWindowModified);
+
+    auto *drops = new FileDropHandler(this, ui->textEdit);
+    connect(drops, &FileDropHandler::recordingDropped, this, [this](const QString &path) {
+        ui->plot->clearItems();
+        loadRecordingFile(path);
+    });
+    connect(drops, &FileDropHandler::templateDropped, this, [this](const QString &path) {
+        if (maybeSaveReport())
+            openTemplate(path);
+    });
+    connect(drops, &FileDropHandler::picturesDropped, this,
+            [this](const QStringList &paths, const QTextCursor &cursor) {
+                for (const QString &path : paths)
+                    importPictureFile(path, cursor);
+            });
+    connect(drops, &FileDropHandler::dropRefused, this, &MainWindow::showError);
 }
 
 MainWindow::~MainWindow()
@@ -121,11 +155,17 @@ QString MainWindow::getTimeUnit(long mouseIntX, int tb)
 void MainWindow::on_loadDiag_clicked()
 {
     recordingView->clearCursors();
-    const QString path = QFileDialog::getOpenFileName(this, tr("Open File"), QStringLiteral("data"),
-                                                      tr("Quorelle Files (*.csv *.CSV)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open File"), RecentFolders::folder(RecentFolders::Recordings),
+        tr("Quorelle Files (*.csv *.CSV)"));
     if (path.isEmpty())
         return;
+    loadRecordingFile(path);
+}
 
+void MainWindow::loadRecordingFile(const QString &path)
+{
+    RecentFolders::remember(RecentFolders::Recordings, path);
     // Parse completely before touching any state, so a refused file loses nothing.
     Recording recording;
     QString error;
@@ -203,14 +243,15 @@ void MainWindow::on_diagToPDF_clicked()
 
 void MainWindow::on_savePDF_clicked()
 {
-    QString pdfpath = QDir::currentPath() + "/pdf";
-    if (!QDir(pdfpath).exists())
-        QDir().mkpath(pdfpath);
-    pdfpath += "/" + projectname;
+    const QString pdfFolder = QDir::currentPath() + "/pdf";
+    if (!QDir(pdfFolder).exists())
+        QDir().mkpath(pdfFolder);
+    const QString pdfpath = RecentFolders::folder(RecentFolders::Pdfs) + "/" + projectname;
     QString fileName =
         QFileDialog::getSaveFileName(this, tr("Save document"), pdfpath, tr("PDF file(*.pdf)"));
     if (fileName.isEmpty())
         return;
+    RecentFolders::remember(RecentFolders::Pdfs, fileName);
     fileName = ensureSuffix(fileName, QStringLiteral("pdf"));
     QString error;
     if (!PdfExport::print(ui->textEdit->document(), fileName, &error))
@@ -295,14 +336,15 @@ void MainWindow::on_saveTempl_clicked()
 
 bool MainWindow::saveTemplate(bool closing)
 {
-    QString templpath = QDir::currentPath() + "/templates";
-    if (!QDir(templpath).exists())
-        QDir().mkpath(templpath);
-    templpath += "/unnamed";
+    const QString templatesFolder = QDir::currentPath() + "/templates";
+    if (!QDir(templatesFolder).exists())
+        QDir().mkpath(templatesFolder);
+    const QString templpath = RecentFolders::folder(RecentFolders::Templates) + "/unnamed";
     QString fileName =
         QFileDialog::getSaveFileName(this, tr("Save document"), templpath, tr("html file(*.html)"));
     if (fileName.isEmpty())
         return false;
+    RecentFolders::remember(RecentFolders::Templates, fileName);
     fileName = ensureSuffix(fileName, QStringLiteral("html"));
     QString error;
     const bool success = TemplateFile::save(ui->textEdit->document(), fileName, &error);
@@ -330,13 +372,18 @@ void MainWindow::on_loadTempl_clicked()
 {
     if (!maybeSaveReport())
         return;
-    QFileDialog fileDialog(this, tr("Open File"), QStringLiteral("templates"));
+    QFileDialog fileDialog(this, tr("Open File"), RecentFolders::folder(RecentFolders::Templates));
     fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
     fileDialog.setFileMode(QFileDialog::ExistingFile);
     fileDialog.setMimeTypeFilters({QStringLiteral("text/html"), QStringLiteral("text/plain")});
     if (fileDialog.exec() != QDialog::Accepted)
         return;
-    const QString fn = fileDialog.selectedFiles().constFirst();
+    openTemplate(fileDialog.selectedFiles().constFirst());
+}
+
+void MainWindow::openTemplate(const QString &fn)
+{
+    RecentFolders::remember(RecentFolders::Templates, fn);
     if (load(fn))
         std::cout << "Open file" << std::endl;
     else
@@ -364,9 +411,16 @@ void MainWindow::on_actionImportImage_triggered()
 {
     std::cout << "import image" << std::endl;
     const QString fileName = QFileDialog::getOpenFileName(
-        this, tr("Open File"), QStringLiteral("templates"), tr("Image Files (*.png *.jpg *.jpeg)"));
+        this, tr("Open File"), RecentFolders::folder(RecentFolders::Pictures),
+        tr("Image Files (*.png *.jpg *.jpeg)"));
     if (fileName.isEmpty())
         return;
+    importPictureFile(fileName, ui->textEdit->textCursor());
+}
+
+void MainWindow::importPictureFile(const QString &fileName, const QTextCursor &cursor)
+{
+    RecentFolders::remember(RecentFolders::Pictures, fileName);
     std::cout << fileName.toStdString() << std::endl;
     const QFileInfo info(fileName);
     const QString basepath = QDir::currentPath();
@@ -392,7 +446,7 @@ void MainWindow::on_actionImportImage_triggered()
     if (referenced.canonicalFilePath() != info.canonicalFilePath())
         std::cout << "copy file" << std::endl
                   << referenced.absoluteFilePath().toStdString() << std::endl;
-    PictureImport::insertPicture(ui->textEdit->textCursor(), reference);
+    PictureImport::insertPicture(cursor, reference);
 }
 
 // ---------------------------------------------------------------- unsaved report
@@ -421,6 +475,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::showError(const QString &text)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("error"), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok, this);
     box.exec();
 }

@@ -9,6 +9,10 @@
 // table, ReportDocument keeps the report's pictures to its own folder, TemplateFile and
 // PictureImport read and write templates with their pictures and diagrams beside them, and
 // PdfExport prints the report.
+// The desktop conveniences live in classes of their own that the constructor sets up:
+// WindowActions (shortcuts), FormatTracker (format buttons follow the cursor), FrameFitter
+// (text controls grow with the font), ControlHints (tool tips), FileDropHandler (dropped files)
+// and RecentFolders (where each file dialog opens).
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
@@ -23,6 +27,7 @@ class QComboBox;
 class QMouseEvent;
 class QTextCharFormat;
 class RecordingView;
+class QTextCursor;
 struct Recording;
 
 namespace Ui {
@@ -72,7 +77,10 @@ private slots:
 private:
     friend struct MainWindowTestAccess;
 
+    void loadRecordingFile(const QString &path);
     void applyRecording(const QString &path, Recording &recording);
+    void openTemplate(const QString &fn);
+    void importPictureFile(const QString &fileName, const QTextCursor &cursor);
     bool saveTemplate(bool closing = false);
     bool maybeSaveReport();
     void showError(const QString &text);

@@ -1,9 +1,9 @@
 #include "qcpdocumentobject.h"
 
+#include "logging.h"
 #include "picturelimits.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QTextDocument>
@@ -112,7 +112,7 @@ QSizeF QCPDocumentObject::intrinsicSize(QTextDocument *doc, int posInDocument,
     Q_UNUSED(posInDocument)
     const DiagramPicture diagram = picture(format);
     if (diagram.isNull()) {
-        qDebug() << Q_FUNC_INFO << "Plot object is empty";
+        qCDebug(lcTracebook) << Q_FUNC_INFO << "Plot object is empty";
         return QSizeF(10, 10);
     }
     // A diagram wider than the text (a 680 px one on a page printed at screen

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -35,12 +36,18 @@ private slots:
     void iconResources();
     void spinBoxes_data();
     void spinBoxes();
-    void buttonsNeverTakeFocus();
+    void buttonsKeepTheEditorsFocus();
     void viewFrameOrder();
     void plotGraphs();
     void plotAxesAndLegend();
     void fixedSizes_data();
     void fixedSizes();
+    void formSizeAtFormFont_data();
+    void formSizeAtFormFont();
+    void textControlsFitLargerFonts_data();
+    void textControlsFitLargerFonts();
+    void iconControlsDescribed_data();
+    void iconControlsDescribed();
     void slotOrder();
     void quitEndsWithZero();
 
@@ -77,11 +84,13 @@ void TstMainWindow::cleanup()
 void TstMainWindow::windowFrame()
 {
     // The form asks for 1341 x 862; the layout's minimum widths (editor 640,
-    // frames 677, spacing and margins) make the toolkit open it 4 pixels wider.
+    // frames 677 or wider where a large font widens their texts, spacing and
+    // margins) make the toolkit open it wider (formSizeAtFormFont: 4 pixels).
     QCOMPARE(window->height(), 862);
     QCOMPARE(window->width(), std::max(1341, window->minimumSizeHint().width()));
-    QCOMPARE(window->width(), 1345);
-    QCOMPARE(window->windowTitle(), QStringLiteral("Orvane Tracebook"));
+    // The title carries the unsaved mark's placeholder, which does not show.
+    QCOMPARE(window->windowTitle(), QStringLiteral("Orvane Tracebook[*]"));
+    QCOMPARE(window->windowHandle()->title(), QStringLiteral("Orvane Tracebook"));
     QCOMPARE(window->findChild<QMenuBar *>(), nullptr);
     QCOMPARE(window->findChild<QStatusBar *>(), nullptr);
     QCOMPARE(child<QLabel>("statusLabel")->text(), QStringLiteral("Orvane Tracebook 1.0"));
@@ -105,9 +114,11 @@ void TstMainWindow::toolBar()
         QCOMPARE(actions.at(i)->text(), texts.at(i));
         QCOMPARE(actions.at(i)->toolTip(), texts.at(i));
         QVERIFY2(!actions.at(i)->icon().pixmap(24).isNull(), qPrintable(names.at(i)));
-        const bool checkable = i >= 1 && i <= 3;
+        // Bold, italic and underline show the format at the cursor, the
+        // alignment buttons the paragraph's alignment (left in an empty report).
+        const bool checkable = (i >= 1 && i <= 3) || i >= 5;
         QCOMPARE(actions.at(i)->isCheckable(), checkable);
-        QVERIFY(!actions.at(i)->isChecked());
+        QCOMPARE(actions.at(i)->isChecked(), names.at(i) == "actionAlignLeft");
     }
     QCOMPARE(tb->widgetForAction(actions.at(8)), child<QComboBox>("comboSize"));
 
@@ -118,14 +129,22 @@ void TstMainWindow::toolBar()
     QVERIFY(bold->isChecked());
     QTest::mouseClick(bold, Qt::LeftButton);
     QVERIFY(!bold->isChecked());
-    auto *left = qobject_cast<QToolButton *>(tb->widgetForAction(actions.at(5)));
-    QTest::mouseClick(left, Qt::LeftButton);
-    QVERIFY(!left->isChecked());
+    // Alignment is exclusive: one button pressed at a time, and pressing the
+    // pressed one again keeps it pressed.
+    QToolButton *align[3];
+    for (int i = 0; i < 3; ++i)
+        align[i] = qobject_cast<QToolButton *>(tb->widgetForAction(actions.at(5 + i)));
+    for (int pressed : {2, 1, 0, 0}) {
+        QTest::mouseClick(align[pressed], Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(align[i]->isChecked(), i == pressed);
+    }
 
-    // The two unplaced actions exist but appear nowhere.
+    // The two spare actions carry the diagram and PDF shortcuts on the window
+    // but appear in no tool bar or menu.
     for (const char *name : {"actionInsert_Plot", "actionSave_Document"}) {
         auto *a = child<QAction>(name);
-        QVERIFY(a->associatedWidgets().isEmpty());
+        QCOMPARE(a->associatedWidgets(), QList<QWidget *>({window.get()}));
     }
 }
 
@@ -200,7 +219,7 @@ void TstMainWindow::spinBoxes()
     QCOMPARE(box->value(), minimum);
 }
 
-void TstMainWindow::buttonsNeverTakeFocus()
+void TstMainWindow::buttonsKeepTheEditorsFocus()
 {
     auto *edit = child<QTextEdit>("textEdit");
     const QStringList buttons = {"diagToPDF", "measureToReport", "savePDF",   "saveTempl",
@@ -211,7 +230,8 @@ void TstMainWindow::buttonsNeverTakeFocus()
     for (int i = 0; i < buttons.size(); ++i) {
         auto *b = child<QPushButton>(qPrintable(buttons.at(i)));
         QCOMPARE(b->text(), captions.at(i));
-        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        // Reached with Tab, never taken by a click.
+        QCOMPARE(b->focusPolicy(), Qt::TabFocus);
         QVERIFY2(b->x() > lastX, "buttons read left to right");
         lastX = b->x();
     }
@@ -330,6 +350,125 @@ void TstMainWindow::fixedSizes()
     QCOMPARE(child<QCustomPlot>("plot")->height(), 400);
     const int editWidth = child<QTextEdit>("textEdit")->width();
     QVERIFY2(editWidth >= 640 && editWidth <= 800, qPrintable(QString::number(editWidth)));
+}
+
+// A font the form's fixed sizes were made for leaves every control where the
+// form puts it.
+void TstMainWindow::formSizeAtFormFont_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("diagToPDF") << "diagToPDF" << QRect(0, 4, 88, 34);
+    QTest::newRow("measureToReport") << "measureToReport" << QRect(90, 4, 88, 34);
+    QTest::newRow("savePDF") << "savePDF" << QRect(180, 4, 88, 34);
+    QTest::newRow("quitButton") << "quitButton" << QRect(590, 4, 88, 34);
+    QTest::newRow("label") << "label" << QRect(10, 10, 31, 36);
+    QTest::newRow("sbHeight") << "sbHeight" << QRect(130, 10, 76, 32);
+    QTest::newRow("sig3Label") << "sig3Label" << QRect(430, 16, 21, 18);
+    QTest::newRow("legendCheck") << "legendCheck" << QRect(500, 14, 88, 22);
+    QTest::newRow("winFit") << "winFit" << QRect(640, 10, 31, 34);
+}
+
+void TstMainWindow::formSizeAtFormFont()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    const QFont appFont = QApplication::font();
+    QFont small = appFont;
+    small.setPointSize(8);
+    QApplication::setFont(small);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QRect placed = child<QWidget>(qPrintable(name))->geometry();
+    const QSize size = window->size();
+    const int frameWidth = child<QWidget>("buttonFrame")->minimumWidth();
+    QApplication::setFont(appFont);
+    QCOMPARE(placed, geometry);
+    QCOMPARE(frameWidth, 677);
+    QCOMPARE(size, QSize(1345, 862));
+}
+
+// With larger fonts the texts of the view and button frames would be cut
+// off; the controls grow instead and keep their order without covering
+// each other more than the form does (a channel label overlaps its key by
+// one pixel).
+void TstMainWindow::textControlsFitLargerFonts_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("12 pt") << 12;
+    QTest::newRow("16 pt") << 16;
+    QTest::newRow("22 pt") << 22;
+}
+
+void TstMainWindow::textControlsFitLargerFonts()
+{
+    QFETCH(int, points);
+    const QFont appFont = QApplication::font();
+    QFont large = appFont;
+    large.setPointSize(points);
+    QApplication::setFont(large);
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QApplication::processEvents();
+
+    const QList<QStringList> rows = {
+        {"label", "sbWidth", "sbHeight", "sig0Label", "p1Button", "sig1Label", "p2Button",
+         "sig2Label", "p3Button", "sig3Label", "p4Button", "legendCheck", "resetView", "winFit"},
+        {"diagToPDF", "savePDF", "saveTempl", "loadTempl", "loadDiag", "quitButton"}};
+    QStringList problems;
+    for (const QStringList &row : rows) {
+        QWidget *previous = nullptr;
+        for (const QString &name : row) {
+            auto *w = child<QWidget>(qPrintable(name));
+            const QSize need = w->minimumSizeHint();
+            const bool hasText = !w->property("text").toString().isEmpty() || name.startsWith("sb");
+            if (hasText && (w->width() < need.width() || w->height() < need.height()))
+                problems << QString("%1 is %2x%3, needs %4x%5")
+                                .arg(name)
+                                .arg(w->width())
+                                .arg(w->height())
+                                .arg(need.width())
+                                .arg(need.height());
+            if (previous && w->x() < previous->geometry().right())
+                problems << QString("%1 covers %2").arg(name, previous->objectName());
+            if (w->y() < 0 || w->geometry().bottom() >= w->parentWidget()->height())
+                problems << QString("%1 sticks out of its frame").arg(name);
+            previous = w;
+        }
+        // The frame is given room for the whole row (the form lets Quit
+        // overhang its frame by one pixel).
+        QWidget *frame = previous->parentWidget();
+        if (previous->geometry().right() > frame->width())
+            problems << QString("%1 is cut off by its frame").arg(previous->objectName());
+    }
+    QApplication::setFont(appFont);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+}
+
+void TstMainWindow::iconControlsDescribed_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"winFit", "resetView", "p1Button", "p2Button", "p3Button", "p4Button",
+                             "sbWidth", "sbHeight", "comboSize"})
+        QTest::newRow(name) << name;
+}
+
+void TstMainWindow::iconControlsDescribed()
+{
+    QFETCH(QString, name);
+    auto *w = child<QWidget>(qPrintable(name));
+    QVERIFY(!w->toolTip().isEmpty());
+    QVERIFY(!w->accessibleName().isEmpty());
+    // Each says which one it is: no two controls share a name or a tip.
+    for (const char *other : {"winFit", "resetView", "p1Button", "p2Button", "p3Button", "p4Button",
+                              "sbWidth", "sbHeight", "comboSize"}) {
+        if (name == other)
+            continue;
+        QVERIFY(child<QWidget>(other)->accessibleName() != w->accessibleName());
+        QVERIFY(child<QWidget>(other)->toolTip() != w->toolTip());
+    }
 }
 
 void TstMainWindow::slotOrder()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,6 +98,7 @@ void TstRecordingView::initTestCase()
 
 void TstRecordingView::init()
 {
+    QSettings().clear(); // no folder remembered from an earlier test
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));

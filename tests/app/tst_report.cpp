@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -249,6 +250,7 @@ void TstReport::init()
     for (const char *folder : {"templates", "pdf", "elsewhere", "data"})
         QVERIFY(QDir(path(folder)).removeRecursively());
     QVERIFY(QDir().mkpath(path("data")));
+    QSettings().clear(); // nor a folder remembered from an earlier test
     window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -760,11 +762,12 @@ void TstReport::templateRoundTrip()
     const QSize diagramSize = pictureAt(doc(), 30).size().toSize();
     QVERIFY(!diagramSize.isEmpty());
 
-    const QString titleBefore = shownTitle();
+    // Saving keeps the title but for the unsaved mark, which goes.
+    QCOMPARE(shownTitle(), QStringLiteral("Orvane Tracebook*"));
     answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "round"); });
     press("saveTempl");
     QCOMPARE(status(), QStringLiteral("template saved"));
-    QCOMPARE(shownTitle(), titleBefore);
+    QCOMPARE(shownTitle(), QStringLiteral("Orvane Tracebook"));
 
     edit()->clear();
     QVERIFY(edit()->toPlainText().isEmpty());
@@ -1198,14 +1201,17 @@ void TstReport::pdfUnwritable()
     answerNextDialog<QFileDialog>([target](QFileDialog *d) { typeFileName(d, target); });
     QString title;
     QString message;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     answerNextDialog<QMessageBox>([&](QMessageBox *box) {
         title = box->windowTitle();
         message = box->text();
+        icon = box->icon();
         box->accept();
     });
     press("savePDF");
 
-    QCOMPARE(title, QStringLiteral("error"));
+    QCOMPARE(title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(icon, QMessageBox::Warning);
     QVERIFY2(message.contains(target), qPrintable(message));
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(!QFileInfo::exists(path("pdf/missing")));
