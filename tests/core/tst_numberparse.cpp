@@ -39,23 +39,30 @@ QByteArray differenceFromQt(const QByteArray &field)
     // Not QString::fromLatin1(QByteArray): that one stops at a NUL.
     const QString text = QLatin1String(field.constData(), field.size());
     QByteArray difference;
-    const double qtDouble = text.toDouble();
-    const double ownDouble = NumberParse::toDouble(begin, end);
-    if (!sameDouble(qtDouble, ownDouble))
+    bool qtOk;
+    bool ownOk;
+    const double qtDouble = text.toDouble(&qtOk);
+    const double ownDouble = NumberParse::toDouble(begin, end, &ownOk);
+    if (!sameDouble(qtDouble, ownDouble) || qtOk != ownOk)
         difference += "toDouble: Qt " + QByteArray::number(qtDouble, 'g', 17) + " (sign " +
-                      QByteArray::number(std::signbit(qtDouble)) + "), got " +
+                      QByteArray::number(std::signbit(qtDouble)) + ", ok " +
+                      QByteArray::number(qtOk) + "), got " +
                       QByteArray::number(ownDouble, 'g', 17) + " (sign " +
-                      QByteArray::number(std::signbit(ownDouble)) + "); ";
-    const int qtInt = text.toInt();
-    const int ownInt = NumberParse::toInt(begin, end);
-    if (qtInt != ownInt)
-        difference +=
-            "toInt: Qt " + QByteArray::number(qtInt) + ", got " + QByteArray::number(ownInt) + "; ";
-    const long qtLong = text.toLong();
-    const long ownLong = NumberParse::toLong(begin, end);
-    if (qtLong != ownLong)
-        difference += "toLong: Qt " + QByteArray::number(qlonglong(qtLong)) + ", got " +
-                      QByteArray::number(qlonglong(ownLong)) + "; ";
+                      QByteArray::number(std::signbit(ownDouble)) + ", ok " +
+                      QByteArray::number(ownOk) + "); ";
+    const int qtInt = text.toInt(&qtOk);
+    const int ownInt = NumberParse::toInt(begin, end, &ownOk);
+    if (qtInt != ownInt || qtOk != ownOk)
+        difference += "toInt: Qt " + QByteArray::number(qtInt) + " (ok " +
+                      QByteArray::number(qtOk) + "), got " + QByteArray::number(ownInt) + " (ok " +
+                      QByteArray::number(ownOk) + "); ";
+    const long qtLong = text.toLong(&qtOk);
+    const long ownLong = NumberParse::toLong(begin, end, &ownOk);
+    if (qtLong != ownLong || qtOk != ownOk)
+        difference += "toLong: Qt " + QByteArray::number(qlonglong(qtLong)) + " (ok " +
+                      QByteArray::number(qtOk) + "), got " +
+                      QByteArray::number(qlonglong(ownLong)) + " (ok " + QByteArray::number(ownOk) +
+                      "); ";
     if (!difference.isEmpty())
         difference.prepend("field \"" + field.toPercentEncoding(" +-.") + "\": ");
     return difference;
