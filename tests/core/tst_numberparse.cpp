@@ -257,22 +257,27 @@ void TestNumberParse::plainScan_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("consumed"); // -1: not taken by the fast path
+    QTest::addColumn<char>("point");
 
-    QTest::newRow("field then comma") << QByteArray("12.345,7") << 6;
-    QTest::newRow("negative then newline") << QByteArray("-3.5\n") << 4;
-    QTest::newRow("exponent") << QByteArray("1.5e-3,") << 6;
-    QTest::newRow("stops at space") << QByteArray("100.25 ") << 6;
-    QTest::newRow("stops at junk") << QByteArray("1.5x") << 3;
-    QTest::newRow("trailing point") << QByteArray("5.,") << 2;
-    QTest::newRow("negative zero") << QByteArray("-0") << 2;
-    QTest::newRow("empty") << QByteArray("") << -1;
-    QTest::newRow("comma first") << QByteArray(",1") << -1;
-    QTest::newRow("sign only") << QByteArray("-,") << -1;
-    QTest::newRow("exponent without digits") << QByteArray("1e,") << -1;
-    QTest::newRow("20 digits") << QByteArray("12345678901234567890") << -1;
-    QTest::newRow("beyond exact powers") << QByteArray("1e23") << -1;
-    QTest::newRow("mantissa above 2^53") << QByteArray("9007199254740993") << -1;
-    QTest::newRow("inf") << QByteArray("inf") << -1;
+    QTest::newRow("field then comma") << QByteArray("12.345,7") << 6 << '.';
+    QTest::newRow("negative then newline") << QByteArray("-3.5\n") << 4 << '.';
+    QTest::newRow("exponent") << QByteArray("1.5e-3,") << 6 << '.';
+    QTest::newRow("stops at space") << QByteArray("100.25 ") << 6 << '.';
+    QTest::newRow("stops at junk") << QByteArray("1.5x") << 3 << '.';
+    QTest::newRow("trailing point") << QByteArray("5.,") << 2 << '.';
+    QTest::newRow("negative zero") << QByteArray("-0") << 2 << '.';
+    QTest::newRow("empty") << QByteArray("") << -1 << '.';
+    QTest::newRow("comma first") << QByteArray(",1") << -1 << '.';
+    QTest::newRow("sign only") << QByteArray("-,") << -1 << '.';
+    QTest::newRow("exponent without digits") << QByteArray("1e,") << -1 << '.';
+    QTest::newRow("20 digits") << QByteArray("12345678901234567890") << -1 << '.';
+    QTest::newRow("beyond exact powers") << QByteArray("1e23") << -1 << '.';
+    QTest::newRow("mantissa above 2^53") << QByteArray("9007199254740993") << -1 << '.';
+    QTest::newRow("inf") << QByteArray("inf") << -1 << '.';
+    QTest::newRow("decimal comma") << QByteArray("12,345;7") << 6 << ',';
+    QTest::newRow("decimal comma, exponent") << QByteArray("-1,5e-3;") << 7 << ',';
+    QTest::newRow("decimal comma stops at a point") << QByteArray("1.5;") << 1 << ',';
+    QTest::newRow("decimal point stops at a comma") << QByteArray("1,5") << 1 << '.';
 }
 
 // The reader's fast path must agree with the full conversion wherever it takes a field.
@@ -280,9 +285,10 @@ void TestNumberParse::plainScan()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, consumed);
+    QFETCH(char, point);
     const char *begin = text.constData();
     double value = -12345.0;
-    const char *stop = NumberParse::scanPlainDouble(begin, begin + text.size(), &value);
+    const char *stop = NumberParse::scanPlainDouble(begin, begin + text.size(), &value, point);
     if (consumed < 0) {
         QVERIFY(!stop);
         QCOMPARE(value, -12345.0);
@@ -290,7 +296,9 @@ void TestNumberParse::plainScan()
     }
     QVERIFY(stop);
     QCOMPARE(int(stop - begin), consumed);
-    const double expected = QString(QLatin1String(text.constData(), consumed)).toDouble();
+    const double expected = QString(QLatin1String(text.constData(), consumed))
+                                .replace(QLatin1Char(point), QLatin1Char('.'))
+                                .toDouble();
     QVERIFY2(sameDouble(value, expected), QByteArray::number(value, 'g', 17).constData());
 }
 

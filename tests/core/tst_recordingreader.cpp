@@ -29,6 +29,8 @@ class TestRecordingReader : public QObject
 private slots:
     void header_data();
     void header();
+    void spreadsheetExports_data();
+    void spreadsheetExports();
     void samples_data();
     void samples();
     void refused_data();
@@ -128,6 +130,13 @@ void TestRecordingReader::header_data()
     QTest::newRow("only the last field counts")
         << deviceFile().replace("Recording,Test run 7", "Recording,a,b").replace("tc,3", "tc,7,3")
         << 1589359200ull << QByteArray("b") << usual << usualScales << usualUnits;
+    QTest::newRow("an empty text stays empty")
+        << deviceFile().replace("Recording,Test run 7", "Recording,") << 1589359200ull
+        << QByteArray() << usual << usualScales << usualUnits;
+    QTest::newRow("a few lines ending in a comma are not padded")
+        << deviceFile().replace("u0,bar", "u0,bar,").replace("tc,3", "tc,3,") << 1589359200ull
+        << QByteArray("Test run 7") << QVector<int>{0, 4, 5, 1, 1} << usualScales
+        << QByteArrayList{"", "mA", "V", "%"};
     QTest::newRow("lone CR stays in the text")
         << deviceFile().replace("Test run 7", "a\rb") << 1589359200ull << QByteArray("a\rb")
         << usual << usualScales << usualUnits;
@@ -191,6 +200,156 @@ void TestRecordingReader::header()
     for (int k = 0; k < 4; ++k)
         QCOMPARE(QByteArray::fromStdString(rec.u[k]), units.at(k));
     QCOMPARE(rec.sampleCount(), rec.du * 1000);
+}
+
+namespace {
+
+// Lines as a spreadsheet writes them: `fields` per line, padded with empty ones to `width`.
+QByteArray sheet(const QList<QByteArrayList> &rows, char separator = ',', int width = 5,
+                 const QByteArray &eol = "\n")
+{
+    QByteArray text;
+    for (QByteArrayList row : rows) {
+        while (row.size() < width)
+            row << QByteArray();
+        text += row.join(separator) + eol;
+    }
+    return text;
+}
+
+QList<QByteArrayList> deviceRows(const QByteArrayList &values)
+{
+    static const char *const captions[] = {
+        "Start time",   "Recording", "Trigger channel", "Threshold",    "Edge",
+        "Duration",     "Time base", "Full scale 1",    "Full scale 2", "Full scale 3",
+        "Full scale 4", "Unit 1",    "Unit 2",          "Unit 3",       "Unit 4"};
+    QList<QByteArrayList> rows;
+    for (int i = 0; i < 15; ++i)
+        rows << QByteArrayList{captions[i], values.value(i)};
+    return rows;
+}
+
+QByteArray quoted(const QByteArrayList &fields, char separator = ',')
+{
+    QByteArrayList list;
+    for (const QByteArray &field : fields)
+        list << '"' + QByteArray(field).replace("\"", "\"\"") + '"';
+    return list.join(separator);
+}
+
+} // namespace
+
+void TestRecordingReader::spreadsheetExports_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("rc");
+    QTest::addColumn<int>("ts");
+    QTest::addColumn<QVector<double>>("fullScales");
+    QTest::addColumn<QByteArrayList>("units");
+    QTest::addColumn<QVector<double>>("raw"); // the first sample's four raw values
+
+    const QByteArrayList values = {"1747132800", "Run 7", "0",  "50",  "1",  "1",  "1", "250",
+                                   "150",        "20",    "10", "bar", "°C", "mA", "V"};
+    const QVector<double> scales = {250, 150, 20, 10};
+    const QByteArrayList units = {"bar", "°C", "mA", "V"};
+    const QList<QByteArrayList> samples = {{"0", "4.52", "1.5", "2.25", "3"},
+                                           {"1", "5", "6", "7", "8"}};
+    const QVector<double> raw = {4.52, 1.5, 2.25, 3};
+
+    QTest::newRow("LibreOffice pads lines with empty fields")
+        << sheet(deviceRows(values) + samples) << QByteArray("Run 7") << 1747132800 << scales
+        << units << raw;
+    QByteArrayList emptyTexts = values;
+    emptyTexts[1] = "";
+    emptyTexts[14] = "";
+    QTest::newRow("padded empty values are not their captions")
+        << sheet(deviceRows(emptyTexts) + samples) << QByteArray() << 1747132800 << scales
+        << QByteArrayList{"bar", "°C", "mA", ""} << raw;
+    QList<QByteArrayList> bare;
+    for (const QByteArray &value : values)
+        bare << QByteArrayList{value};
+    QTest::newRow("padded lines without captions")
+        << sheet(bare + samples) << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("padded with CR LF")
+        << sheet(deviceRows(values) + samples, ',', 7, "\r\n") << QByteArray("Run 7") << 1747132800
+        << scales << units << raw;
+
+    QByteArray python;
+    const QList<QByteArrayList> rows = deviceRows(values) + samples;
+    for (const QByteArrayList &row : rows)
+        python += quoted(row) + "\r\n";
+    QTest::newRow("every field quoted, as Python's csv writes")
+        << python << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QByteArrayList awkwardTexts = values;
+    awkwardTexts[1] = "Run 7, \"hot\"";
+    awkwardTexts[11] = " bar ";
+    QByteArray quotedTexts;
+    for (const QByteArrayList &row : deviceRows(awkwardTexts))
+        quotedTexts += row.at(0) + ',' + quoted({row.at(1)}) + '\n';
+    QTest::newRow("quoted texts with separators, quotes and spaces")
+        << quotedTexts + "0,4.52,1.5,2.25,3\n"
+        << QByteArray("Run 7, \"hot\"") << 1747132800 << scales << units << raw;
+    QTest::newRow("white space around quotes")
+        << QByteArray(deviceHeader() + " \"0\" , \"1\"\t,\"2\" ,  \"3\",\"4\"\r\n")
+               .replace("du,1", "du, \"1\" ")
+        << QByteArray("Test run 7") << 1589359200 << QVector<double>{10, 200, 50, 4}
+        << QByteArrayList{"bar", "mA", "V", "%"} << QVector<double>{1, 2, 3, 4};
+
+    QByteArrayList german = values;
+    german[7] = "2,5e2";
+    german[8] = "150,0";
+    QTest::newRow("semicolons and decimal commas, as German Excel writes")
+        << "\xEF\xBB\xBF" +
+               sheet(deviceRows(german) + QList<QByteArrayList>{{"0", "4,52", "1,5", "2,25", "3"}},
+                     ';', 5, "\r\n")
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("semicolons, unpadded, decimal points too")
+        << sheet(deviceRows(german) + QList<QByteArrayList>{{"0", "4.52", "1,5", "2.25", "3"}}, ';',
+                 2)
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("a comma in the caption of the sample count")
+        << sheet(deviceRows(german) + QList<QByteArrayList>{{"0", "4,52", "1,5", "2,25", "3"}}, ';',
+                 2)
+               .replace("Duration;", "Duration (thousands, of samples);")
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QByteArray quotedCommas;
+    for (const QByteArrayList &row : deviceRows(german))
+        quotedCommas += row.at(0) + ',' + quoted({row.at(1)}) + '\n';
+    QTest::newRow("decimal commas in quotes between commas")
+        << quotedCommas + "0,\"4,52\",\"1,5\",\"2,25\",3\n"
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("units trimmed")
+        << deviceFile().replace("u0,bar", "u0,  bar\t").replace("u3,%", "u3, \xC2\xA0%\xC2\xA0")
+        << QByteArray("Test run 7") << 1589359200 << QVector<double>{10, 200, 50, 4}
+        << QByteArrayList{"bar", "mA", "V", "%"} << QVector<double>{1, 2, 3, 4};
+}
+
+// Files that passed through a spreadsheet read as the device wrote them.
+void TestRecordingReader::spreadsheetExports()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, rc);
+    QFETCH(int, ts);
+    QFETCH(QVector<double>, fullScales);
+    QFETCH(QByteArrayList, units);
+    QFETCH(QVector<double>, raw);
+
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
+    QCOMPARE(QByteArray::fromStdString(rec.rc), rc);
+    QCOMPARE(rec.ts, quint32(ts));
+    QCOMPARE(rec.du, 1);
+    QCOMPARE(rec.tb, 1);
+    QCOMPARE(QVector<double>(rec.e, rec.e + 4), fullScales);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(QByteArray::fromStdString(rec.u[k]), units.at(k));
+        QCOMPARE(rec.values[k].at(0), raw.at(k) * 100 / fullScales.at(k));
+    }
+    // The slow reading follows the same rules (its texts are Latin-1).
+    const QByteArray plain = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    const QByteArray diff = difference(rec, readWithQString(plain), false);
+    QVERIFY2(diff.isEmpty(), diff.constData());
 }
 
 void TestRecordingReader::samples_data()
