@@ -246,16 +246,16 @@ public:
 
     void consume(const char *to) { m_begin = m_buffer.get() + (to - m_buffer.get()); }
 
-    // Moves what is left to the front and appends the next chunk.
+    // Appends the next chunk, first moving what is left to the front if a chunk would not fit.
     bool readMore(QString *errorString)
     {
         const qint64 left = size();
-        if (m_begin != m_buffer.get()) {
+        if (m_capacity - (m_end - m_buffer.get()) < m_chunkSize && m_begin != m_buffer.get()) {
             std::memmove(m_buffer.get(), m_begin, size_t(left));
             m_begin = m_buffer.get();
             m_end = m_begin + left;
         }
-        const qint64 room = std::min<qint64>(m_chunkSize, m_capacity - left);
+        const qint64 room = std::min<qint64>(m_chunkSize, m_capacity - (m_end - m_buffer.get()));
         if (room <= 0)
             return true;
         if (m_decoder)
@@ -267,8 +267,10 @@ public:
     // Returns that line's end (its LF, or end()), or nullptr after setting *errorString.
     const char *wholeLine(qint64 lineNumber, int maxLineLength, QString *errorString)
     {
+        qint64 searched = 0; // no LF there; chunk by chunk, a long line is searched once
         for (;;) {
-            const void *lf = std::memchr(m_begin, '\n', size_t(size()));
+            const void *lf = std::memchr(m_begin + searched, '\n', size_t(size() - searched));
+            searched = size();
             const char *eol = lf ? static_cast<const char *>(lf) : nullptr;
             if (!eol && atEnd())
                 eol = m_end;
@@ -892,8 +894,17 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     state.decimalComma = header.decimalComma;
 
     int i = 0;
+    // What was read last; all before it has been searched for line ends, so a long line is
+    // searched once however many chunks it spans.
+    qint64 fresh = text.size();
     while (i < n) {
-        const char *blockEnd = text.atEnd() ? text.end() : afterLastLf(text.begin(), text.end());
+        const char *blockEnd = text.end();
+        if (!text.atEnd()) {
+            const char *freshBegin = text.end() - fresh;
+            blockEnd = afterLastLf(freshBegin, text.end());
+            if (blockEnd == freshBegin)
+                blockEnd = text.begin();
+        }
         if (blockEnd != text.begin()) {
             const char *stop = header.separator == ';'
                                    ? parseSamples<';'>(text.begin(), blockEnd, &i, n,
@@ -914,8 +925,10 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
                      lineTooLongMessage(HeaderLines + 1 + qint64(i), options.maxLineLength));
             return false;
         }
+        const qint64 before = text.size();
         if (!text.readMore(errorString))
             return false;
+        fresh = text.size() - before;
         if (options.progress && !options.progress(double(i) / n)) {
             setError(errorString, cancelledMessage());
             return false;
