@@ -6,7 +6,7 @@
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
 #include "recording.h"
-#include "recordingreader.h"
+#include "recordingloader.h"
 #include "templatefile.h"
 
 #include <QCloseEvent>
@@ -29,7 +29,7 @@ MainWindow::MainWindow(QWidget *parent)
       rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
       y2max(0.0),
       y3max(0.0), sigcolor{Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed},
-      curveloaded(false), comboSize(nullptr)
+      curveloaded(false), comboSize(nullptr), recordingLoader(nullptr)
 {
     ui->setupUi(this);
 
@@ -49,6 +49,20 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(ui->quitButton, SIGNAL(clicked()), this, SLOT(close()));
     connect(ui->plot, SIGNAL(mousePress(QMouseEvent *)), this, SLOT(showVals(QMouseEvent *)));
+
+    recordingLoader = new RecordingLoader(this, ui->statusLabel);
+    recordingLoader->setObjectName(QStringLiteral("recordingLoader"));
+    connect(recordingLoader, &RecordingLoader::loaded, this,
+            [this](const QString &path, Recording *recording) {
+                applyRecording(path, *recording);
+            });
+    connect(recordingLoader, &RecordingLoader::failed, this,
+            [](const QString &path, const QString &error) {
+                QMessageBox box(QMessageBox::Information, QStringLiteral("error"),
+                                tr("%1 was not loaded.\n%2").arg(QFileInfo(path).fileName(), error),
+                                QMessageBox::Ok);
+                box.exec();
+            });
 
     auto *plotObjectHandler = new QCPDocumentObject(this);
     ui->textEdit->document()->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat,
@@ -231,21 +245,9 @@ void MainWindow::on_loadDiag_clicked()
     if (path.isEmpty())
         return;
 
-    // Parse completely before touching any state, so a refused file loses nothing.
-    Recording recording;
-    QString error;
-    // Large recordings take a moment and the window cannot react meanwhile.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = RecordingReader::readFile(path, &recording, &error);
-    QApplication::restoreOverrideCursor();
-    if (!read) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("error"),
-                        tr("%1 was not loaded.\n%2").arg(QFileInfo(path).fileName(), error),
-                        QMessageBox::Ok);
-        box.exec();
-        return;
-    }
-    applyRecording(path, recording);
+    // Read in the background; applyRecording runs once the whole file has been read, so a
+    // refused or cancelled file changes nothing.
+    recordingLoader->start(path);
 }
 
 void MainWindow::applyRecording(const QString &path, Recording &recording)

@@ -5,7 +5,9 @@
 // cursor texts come from getAmplitude/getTimeUnit, QCPDocumentObject draws an
 // embedded diagram inside the report, TemplateFile and PictureImport read and
 // write templates and their files below the working folder, and PdfExport
-// prints the report.
+// prints the report. RecordingLoader runs RecordingReader off the GUI thread,
+// with its progress in the status label and Esc to cancel, and hands the
+// finished Recording to applyRecording.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
@@ -19,6 +21,7 @@ class QCPItemText;
 class QComboBox;
 class QMouseEvent;
 class QTextCharFormat;
+class RecordingLoader;
 struct Recording;
 
 namespace Ui {
@@ -92,6 +95,7 @@ private:
     bool curveloaded;
     QComboBox *comboSize;
     QString fileName;
+    RecordingLoader *recordingLoader;
 };
 
 #endif // MAINWINDOW_H
