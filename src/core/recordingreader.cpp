@@ -246,11 +246,15 @@ public:
 
     void consume(const char *to) { m_begin = m_buffer.get() + (to - m_buffer.get()); }
 
-    // Appends the next chunk, first moving what is left to the front if a chunk would not fit.
+    // Appends the next chunk. What is left moves to the front first when that is cheap, so the
+    // same few pages are used over and over (fresh pages cost a fault each), or when a chunk
+    // would not fit; a long line spanning many chunks is thus not moved chunk by chunk.
     bool readMore(QString *errorString)
     {
         const qint64 left = size();
-        if (m_capacity - (m_end - m_buffer.get()) < m_chunkSize && m_begin != m_buffer.get()) {
+        const bool cheap = left <= m_chunkSize / 8;
+        const bool full = m_capacity - (m_end - m_buffer.get()) < m_chunkSize;
+        if ((cheap || full) && m_begin != m_buffer.get()) {
             std::memmove(m_buffer.get(), m_begin, size_t(left));
             m_begin = m_buffer.get();
             m_end = m_begin + left;
