@@ -12,10 +12,10 @@
 #include "qcpdocumentobject.h"
 #include "recentfolders.h"
 #include "recording.h"
-#include "recordingreader.h"
 #include "recordingview.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
+#include "recordingloader.h"
 #include "templatefile.h"
 #include "windowactions.h"
 
@@ -39,7 +39,7 @@ MainWindow::MainWindow(QWidget *parent)
       rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
       y2max(0.0),
       y3max(0.0), sigcolor{Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed},
-      curveloaded(false), comboSize(nullptr), recordingView(nullptr)
+      curveloaded(false), comboSize(nullptr), recordingView(nullptr), recordingLoader(nullptr)
 {
     ui->setupUi(this);
     recordingView = new RecordingView(ui->plot, ui->measureTable, sigcolor, this);
@@ -65,6 +65,20 @@ MainWindow::MainWindow(QWidget *parent)
 
     // Pictures of the report come only from its own folder, within limits.
     ui->textEdit->setDocument(new ReportDocument(ui->textEdit));
+    recordingLoader = new RecordingLoader(this, ui->statusLabel);
+    recordingLoader->setObjectName(QStringLiteral("recordingLoader"));
+    connect(recordingLoader, &RecordingLoader::loaded, this,
+            [this](const QString &path, Recording *recording) {
+                applyRecording(path, *recording);
+            });
+    connect(recordingLoader, &RecordingLoader::failed, this,
+            [](const QString &path, const QString &error) {
+                QMessageBox box(QMessageBox::Information, QStringLiteral("error"),
+                                tr("%1 was not loaded.\n%2").arg(QFileInfo(path).fileName(), error),
+                                QMessageBox::Ok);
+                box.exec();
+            });
+
     auto *plotObjectHandler = new QCPDocumentObject(this);
     ui->textEdit->document()->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat,
                                                                 plotObjectHandler);
@@ -166,21 +180,9 @@ void MainWindow::on_loadDiag_clicked()
 void MainWindow::loadRecordingFile(const QString &path)
 {
     RecentFolders::remember(RecentFolders::Recordings, path);
-    // Parse completely before touching any state, so a refused file loses nothing.
-    Recording recording;
-    QString error;
-    // Large recordings take a moment and the window cannot react meanwhile.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool read = RecordingReader::readFile(path, &recording, &error);
-    QApplication::restoreOverrideCursor();
-    if (!read) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("error"),
-                        tr("%1 was not loaded.\n%2").arg(QFileInfo(path).fileName(), error),
-                        QMessageBox::Ok);
-        box.exec();
-        return;
-    }
-    applyRecording(path, recording);
+    // Read in the background; applyRecording runs once the whole file has been read, so a
+    // refused or cancelled file changes nothing.
+    recordingLoader->start(path);
 }
 
 void MainWindow::applyRecording(const QString &path, Recording &recording)

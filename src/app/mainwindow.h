@@ -8,7 +8,9 @@
 // DiagramPicture: SVG with its redraw state), MeasurementReport writes a measurement as a text
 // table, ReportDocument keeps the report's pictures to its own folder, TemplateFile and
 // PictureImport read and write templates with their pictures and diagrams beside them, and
-// PdfExport prints the report.
+// PdfExport prints the report. RecordingLoader runs RecordingReader off the GUI thread, with
+// its progress in the status label and Esc to cancel, and hands the finished Recording to
+// applyRecording.
 // The desktop conveniences live in classes of their own that the constructor sets up:
 // WindowActions (shortcuts), FormatTracker (format buttons follow the cursor), FrameFitter
 // (text controls grow with the font), ControlHints (tool tips), FileDropHandler (dropped files)
@@ -28,6 +30,7 @@ class QMouseEvent;
 class QTextCharFormat;
 class RecordingView;
 class QTextCursor;
+class RecordingLoader;
 struct Recording;
 
 namespace Ui {
@@ -107,6 +110,7 @@ private:
     QComboBox *comboSize;
     QString fileName;
     RecordingView *recordingView;
+    RecordingLoader *recordingLoader;
 };
 
 #endif // MAINWINDOW_H

@@ -90,8 +90,15 @@ DecimalShape shapeOf(const char *p, const char *end)
     return shape;
 }
 
-template <typename Integer> Integer toInteger(const char *begin, const char *end)
+void setOk(bool *ok, bool value)
 {
+    if (ok)
+        *ok = value;
+}
+
+template <typename Integer> Integer toInteger(const char *begin, const char *end, bool *ok)
+{
+    setOk(ok, false);
     trim(begin, end);
     bool negative = false;
     if (begin != end && (*begin == '-' || *begin == '+'))
@@ -110,6 +117,7 @@ template <typename Integer> Integer toInteger(const char *begin, const char *end
             return 0;
         magnitude = magnitude * 10 + digit;
     }
+    setOk(ok, true);
     if (negative)
         return magnitude == positiveLimit + 1 ? std::numeric_limits<Integer>::min()
                                               : -Integer(magnitude);
@@ -118,23 +126,32 @@ template <typename Integer> Integer toInteger(const char *begin, const char *end
 
 } // namespace
 
-double toDouble(const char *begin, const char *end)
+double toDouble(const char *begin, const char *end, bool *ok)
 {
+    setOk(ok, false);
     trim(begin, end);
     if (begin == end)
         return 0.0;
     double value;
-    if (scanPlainDouble(begin, end, &value) == end)
+    if (scanPlainDouble(begin, end, &value) == end) {
+        setOk(ok, true);
         return value;
+    }
 
     // Qt accepts the words in any letter case, but a signed "nan" not at all.
     constexpr double infinity = std::numeric_limits<double>::infinity();
-    if (equalsIgnoringCase(begin, end, "inf") || equalsIgnoringCase(begin, end, "+inf"))
+    if (equalsIgnoringCase(begin, end, "inf") || equalsIgnoringCase(begin, end, "+inf")) {
+        setOk(ok, true);
         return infinity;
-    if (equalsIgnoringCase(begin, end, "-inf"))
+    }
+    if (equalsIgnoringCase(begin, end, "-inf")) {
+        setOk(ok, true);
         return -infinity;
-    if (equalsIgnoringCase(begin, end, "nan"))
+    }
+    if (equalsIgnoringCase(begin, end, "nan")) {
+        setOk(ok, true);
         return std::numeric_limits<double>::quiet_NaN();
+    }
 
     const DecimalShape shape = shapeOf(begin, end);
     if (!shape.valid)
@@ -152,17 +169,18 @@ double toDouble(const char *begin, const char *end)
     // A non-zero text that rounds to zero is an underflow, which Qt reports as plain +0.
     if (value == 0.0 && shape.nonZero)
         return 0.0;
+    setOk(ok, true);
     return value;
 }
 
-int toInt(const char *begin, const char *end)
+int toInt(const char *begin, const char *end, bool *ok)
 {
-    return toInteger<int>(begin, end);
+    return toInteger<int>(begin, end, ok);
 }
 
-long toLong(const char *begin, const char *end)
+long toLong(const char *begin, const char *end, bool *ok)
 {
-    return toInteger<long>(begin, end);
+    return toInteger<long>(begin, end, ok);
 }
 
 } // namespace NumberParse

@@ -10,12 +10,13 @@
 // As with Qt, a field that does not convert as a whole gives 0 (a NUL byte is just another
 // character that doesn't belong), surrounding white space is ignored (tab, LF, VT, FF, CR,
 // space and, read as Latin-1, 0x85 and 0xA0), overflow gives +-inf for doubles and 0 for
-// integers, and an underflow to zero gives +0.0.
+// integers, and an underflow to zero gives +0.0. *ok, when given, is what Qt reports: false for
+// text that does not convert and for an overflow or an underflow to zero.
 namespace NumberParse {
 
-double toDouble(const char *begin, const char *end);
-int toInt(const char *begin, const char *end);
-long toLong(const char *begin, const char *end);
+double toDouble(const char *begin, const char *end, bool *ok = nullptr);
+int toInt(const char *begin, const char *end, bool *ok = nullptr);
+long toLong(const char *begin, const char *end, bool *ok = nullptr);
 
 // Qt's white space among the Latin-1 characters.
 inline bool isSpace(char c)
@@ -37,12 +38,13 @@ inline bool isDigit(char c)
 } // namespace Detail
 
 // The hot path for text like "-12.345" or "1.5e-3": reads [+-]digits[.digits][(e|E)[+-]digits]
-// starting at p, stores its value and returns the position just after it. Returns nullptr
+// starting at p, with `point` as the decimal mark, stores its value and returns the position
+// just after it. Returns nullptr
 // without touching *value when the text has another shape or needs more precision than this
 // fast path offers; the caller then converts the whole field with toDouble(). Whatever follows
 // the returned position is the caller's business (it must be the end of the field for the value
 // to be the field's).
-inline const char *scanPlainDouble(const char *p, const char *end, double *value)
+inline const char *scanPlainDouble(const char *p, const char *end, double *value, char point = '.')
 {
     bool negative = false;
     if (p != end && (*p == '-' || *p == '+')) {
@@ -55,7 +57,7 @@ inline const char *scanPlainDouble(const char *p, const char *end, double *value
         mantissa = mantissa * 10 + quint64(*p++ - '0');
     int digitCount = int(p - digitsBegin);
     int fractionDigits = 0;
-    if (p != end && *p == '.') {
+    if (p != end && *p == point) {
         ++p;
         const char *fractionBegin = p;
         while (p != end && Detail::isDigit(*p))

@@ -2,11 +2,13 @@
 #define MAINWINDOWTESTACCESS_H
 
 #include "mainwindow.h"
+#include "recordingloader.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <qcustomplot.h>
 
@@ -32,6 +34,13 @@ struct MainWindowTestAccess
     static QString fileName(const MainWindow &w) { return w.fileName; }
     static void setTimeBase(MainWindow &w, int tb) { w.tb = tb; }
     static bool loadTemplate(MainWindow &w, const QString &file) { return w.load(file); }
+    static RecordingLoader *recordingLoader(const MainWindow &w) { return w.recordingLoader; }
+    // Recordings load off the GUI thread: waits until the running load, if any, has ended and
+    // its result or message box has been dealt with.
+    static bool waitForLoad(const MainWindow &w, int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor([&w] { return !w.recordingLoader->isLoading(); }, timeoutMs);
+    }
 };
 
 // Runs `answer` on the next visible dialog of type T as soon as it shows up,

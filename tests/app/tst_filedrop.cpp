@@ -218,6 +218,8 @@ void TstFileDrop::dropKinds()
         QWidget *target = onReport ? edit()->viewport() : static_cast<QWidget *>(window.get());
         QVERIFY(dragAndDrop(target, &data, onReport ? reportPoint : QPoint(900, 300)));
         // What a drop leads to runs once the drop has returned.
+        QCoreApplication::processEvents();
+        QVERIFY(MainWindowTestAccess::waitForLoad(*window));
         if (outcome == Refused || outcome == RefusedByReader)
             QTRY_COMPARE(messages.shown.size(), 1);
         QCoreApplication::processEvents();

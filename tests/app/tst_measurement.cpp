@@ -164,6 +164,7 @@ void TstMeasurement::load()
     const QString path = workDir.filePath("data/pump.csv");
     answerNextDialog<QFileDialog>([path](QFileDialog *d) { typeFileName(d, path); });
     button("loadDiag")->click();
+    QVERIFY(MainWindowTestAccess::waitForLoad(*window));
     QVERIFY(MainWindowTestAccess::curveloaded(*window));
     plot()->xAxis->setRange(100, 600);
     plot()->replot();
@@ -332,7 +333,8 @@ void TstMeasurement::buttonEnabled()
 {
     QPushButton *toReport = button("measureToReport");
     QCOMPARE(toReport->text(), QStringLiteral("PDF<-Table"));
-    QCOMPARE(toReport->focusPolicy(), Qt::NoFocus);
+    // Like the other command buttons: reached with Tab, never taken by a click.
+    QCOMPARE(toReport->focusPolicy(), Qt::TabFocus);
     // Beside PDF<-Diag, before SavePDF.
     QVERIFY(toReport->x() > button("diagToPDF")->x());
     QVERIFY(toReport->x() < button("savePDF")->x());

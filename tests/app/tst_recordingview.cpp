@@ -127,6 +127,8 @@ void TstRecordingView::loadFile(const QString &path, bool vanish)
             QFile::remove(path);
     });
     window->findChild<QPushButton *>("loadDiag")->click();
+    if (!MainWindowTestAccess::waitForLoad(*window))
+        QFAIL("the load did not end");
 }
 
 void TstRecordingView::clickKey(double key, Qt::MouseButton button)

@@ -276,6 +276,7 @@ void TstReport::loadRecording(const QString &name)
     const QString file = write("data/" + name, recordingBytes());
     answerNextDialog<QFileDialog>([file](QFileDialog *d) { typeFileName(d, file); });
     press("loadDiag");
+    QVERIFY(MainWindowTestAccess::waitForLoad(*window));
     QVERIFY(MainWindowTestAccess::curveloaded(*window));
 }
 

@@ -10,7 +10,9 @@
 #include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
 
 inline bool sameDouble(double a, double b)
@@ -52,41 +54,177 @@ inline QByteArray difference(const Recording &a, const Recording &b, bool compar
     return {};
 }
 
-// The file's rules written the plain, slow way through QString; its texts are right for ASCII
-// files only.
-inline Recording readWithQString(const QByteArray &bytes)
+namespace Reference {
+
+// Where a field in double quotes that starts at `start` ends (at the separator after it or the
+// line's end), or -1 when the field is not quoted: white space may stand around the quotes, ""
+// inside is a quote, and nothing else may follow the closing quote.
+inline int quotedFieldEnd(const QString &line, int start, QChar separator, int *open = nullptr,
+                          int *close = nullptr)
 {
+    const int n = line.size();
+    int p = start;
+    while (p < n && line.at(p).isSpace())
+        ++p;
+    if (p == n || line.at(p) != QLatin1Char('"'))
+        return -1;
+    if (open)
+        *open = p;
+    for (++p; p < n; ++p) {
+        if (line.at(p) != QLatin1Char('"'))
+            continue;
+        if (p + 1 < n && line.at(p + 1) == QLatin1Char('"')) {
+            ++p;
+            continue;
+        }
+        if (close)
+            *close = p;
+        int rest = p + 1;
+        while (rest < n && line.at(rest).isSpace())
+            ++rest;
+        return rest == n || line.at(rest) == separator ? rest : -1;
+    }
+    return -1;
+}
+
+inline QStringList splitFields(const QString &line, QChar separator)
+{
+    QStringList fields;
+    int start = 0;
+    for (;;) {
+        int end = quotedFieldEnd(line, start, separator);
+        if (end < 0) {
+            end = line.indexOf(separator, start);
+            if (end < 0)
+                end = line.size();
+        }
+        fields << line.mid(start, end - start);
+        if (end == line.size())
+            return fields;
+        start = end + 1;
+    }
+}
+
+// A quoted field's text between its quotes, "" made ", or the field as it stands.
+inline QString fieldText(const QString &field, QChar separator)
+{
+    int open;
+    int close;
+    if (quotedFieldEnd(field, 0, separator, &open, &close) < 0)
+        return field;
+    return field.mid(open + 1, close - open - 1)
+        .replace(QLatin1String("\"\""), QLatin1String("\""));
+}
+
+inline double toNumber(QString text, bool decimalComma, bool *ok = nullptr)
+{
+    if (decimalComma)
+        text.replace(QLatin1Char(','), QLatin1Char('.'));
+    return text.toDouble(ok);
+}
+
+} // namespace Reference
+
+// The file's rules written the plain, slow way through QString; its texts are right for ASCII
+// files only. Returns false where the reader must refuse the file for what it holds (limits of
+// line length and memory aside).
+inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamples = 20000000)
+{
+    using namespace Reference;
     QByteArrayList lines = bytes.split('\n');
     for (int i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].endsWith('\r'))
             lines[i].chop(1);
     }
+    const int lineCount = bytes.isEmpty() ? 0 : lines.size() - (bytes.endsWith('\n') ? 1 : 0);
+    if (lineCount < 15)
+        return false;
     // Not QString::fromLatin1(QByteArray), which stops at a NUL.
     auto latin1 = [](const QByteArray &line) {
         return QString(QLatin1String(line.constData(), line.size()));
     };
-    auto last = [&](int i) { return latin1(lines.value(i)).split(QLatin1Char(',')).constLast(); };
-    Recording rec;
-    rec.ts = quint32(last(0).toInt());
-    rec.rc = last(1).toStdString();
-    rec.tc = last(2).toInt();
-    rec.th = last(3).toInt();
-    rec.ed = last(4).toInt();
-    rec.du = last(5).toInt();
-    rec.tb = last(6).toInt();
-    for (int k = 0; k < 4; ++k) {
-        rec.e[k] = last(7 + k).toDouble();
-        rec.u[k] = last(11 + k).toStdString();
+
+    // The last ',' or ';' of the sample count's line separates the fields.
+    const QString countLine = latin1(lines[5]);
+    const int comma = countLine.lastIndexOf(QLatin1Char(','));
+    const int semicolon = countLine.lastIndexOf(QLatin1Char(';'));
+    const QChar separator = semicolon > comma ? QLatin1Char(';') : QLatin1Char(',');
+
+    // The last field of a line counts; if most lines end in an empty field, a spreadsheet padded
+    // them, and the last non-empty field counts when it stands in the column most values do.
+    QVector<QStringList> header;
+    int padded = 0;
+    for (int n = 0; n < 15; ++n) {
+        header << splitFields(latin1(lines[n]), separator);
+        if (header[n].size() >= 2 && fieldText(header[n].constLast(), separator).isEmpty())
+            ++padded;
     }
+    QStringList value;
+    if (padded <= 7) {
+        for (const QStringList &fields : qAsConst(header))
+            value << fieldText(fields.constLast(), separator);
+    } else {
+        QVector<int> last(15, -1);
+        QVector<int> votes;
+        for (int n = 0; n < 15; ++n) {
+            for (int i = header[n].size() - 1; i >= 0 && last[n] < 0; --i) {
+                if (!fieldText(header[n].at(i), separator).isEmpty())
+                    last[n] = i;
+            }
+            if (last[n] >= 0) {
+                votes.resize(std::max(int(votes.size()), last[n] + 1));
+                ++votes[last[n]];
+            }
+        }
+        const int column = int(std::max_element(votes.cbegin(), votes.cend()) - votes.cbegin());
+        for (int n = 0; n < 15; ++n)
+            value << (last[n] >= column ? fieldText(header[n].at(last[n]), separator) : QString());
+    }
+    bool decimalComma = separator == QLatin1Char(';');
+    for (int k = 0; k < 4; ++k)
+        decimalComma = decimalComma || value[7 + k].contains(QLatin1Char(','));
+
+    Recording rec;
+    bool hasCount;
+    rec.du = value[5].toInt(&hasCount);
+    if (!hasCount || rec.du < 0 || qint64(rec.du) * 1000 > maxSamples)
+        return false;
+    rec.ts = quint32(value[0].toInt());
+    rec.rc = value[1].toStdString();
+    rec.tc = value[2].toInt();
+    rec.th = value[3].toInt();
+    rec.ed = value[4].toInt();
+    rec.tb = value[6].toInt();
+    for (int k = 0; k < 4; ++k) {
+        rec.e[k] = toNumber(value[7 + k], decimalComma);
+        rec.u[k] = value[11 + k].trimmed().toStdString();
+    }
+    bool anyNumber = false;
     for (int i = 0; i < rec.du * 1000; ++i) {
-        const QStringList fields = latin1(lines.value(15 + i)).split(QLatin1Char(','));
+        const QStringList fields =
+            15 + i < lineCount ? splitFields(latin1(lines[15 + i]), separator) : QStringList();
         for (int k = 0; k < 4; ++k) {
-            const double value = fields.value(k + 1).toDouble() * 100 / rec.e[k];
-            rec.values[k].append(value);
-            if (value > rec.ymax[k])
-                rec.ymax[k] = value;
+            bool number;
+            const double raw =
+                toNumber(fieldText(fields.value(k + 1), separator), decimalComma, &number);
+            anyNumber = anyNumber || number;
+            const double scaled = raw * 100 / rec.e[k];
+            rec.values[k].append(scaled);
+            if (scaled > rec.ymax[k])
+                rec.ymax[k] = scaled;
         }
     }
+    if (rec.du > 0 && !anyNumber)
+        return false;
+    *out = rec;
+    return true;
+}
+
+// For files the reader takes: the recording as the plain reading sees it.
+inline Recording readWithQString(const QByteArray &bytes)
+{
+    Recording rec;
+    readWithQString(bytes, &rec);
     return rec;
 }
 

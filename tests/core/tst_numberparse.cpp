@@ -39,23 +39,30 @@ QByteArray differenceFromQt(const QByteArray &field)
     // Not QString::fromLatin1(QByteArray): that one stops at a NUL.
     const QString text = QLatin1String(field.constData(), field.size());
     QByteArray difference;
-    const double qtDouble = text.toDouble();
-    const double ownDouble = NumberParse::toDouble(begin, end);
-    if (!sameDouble(qtDouble, ownDouble))
+    bool qtOk;
+    bool ownOk;
+    const double qtDouble = text.toDouble(&qtOk);
+    const double ownDouble = NumberParse::toDouble(begin, end, &ownOk);
+    if (!sameDouble(qtDouble, ownDouble) || qtOk != ownOk)
         difference += "toDouble: Qt " + QByteArray::number(qtDouble, 'g', 17) + " (sign " +
-                      QByteArray::number(std::signbit(qtDouble)) + "), got " +
+                      QByteArray::number(std::signbit(qtDouble)) + ", ok " +
+                      QByteArray::number(qtOk) + "), got " +
                       QByteArray::number(ownDouble, 'g', 17) + " (sign " +
-                      QByteArray::number(std::signbit(ownDouble)) + "); ";
-    const int qtInt = text.toInt();
-    const int ownInt = NumberParse::toInt(begin, end);
-    if (qtInt != ownInt)
-        difference +=
-            "toInt: Qt " + QByteArray::number(qtInt) + ", got " + QByteArray::number(ownInt) + "; ";
-    const long qtLong = text.toLong();
-    const long ownLong = NumberParse::toLong(begin, end);
-    if (qtLong != ownLong)
-        difference += "toLong: Qt " + QByteArray::number(qlonglong(qtLong)) + ", got " +
-                      QByteArray::number(qlonglong(ownLong)) + "; ";
+                      QByteArray::number(std::signbit(ownDouble)) + ", ok " +
+                      QByteArray::number(ownOk) + "); ";
+    const int qtInt = text.toInt(&qtOk);
+    const int ownInt = NumberParse::toInt(begin, end, &ownOk);
+    if (qtInt != ownInt || qtOk != ownOk)
+        difference += "toInt: Qt " + QByteArray::number(qtInt) + " (ok " +
+                      QByteArray::number(qtOk) + "), got " + QByteArray::number(ownInt) + " (ok " +
+                      QByteArray::number(ownOk) + "); ";
+    const long qtLong = text.toLong(&qtOk);
+    const long ownLong = NumberParse::toLong(begin, end, &ownOk);
+    if (qtLong != ownLong || qtOk != ownOk)
+        difference += "toLong: Qt " + QByteArray::number(qlonglong(qtLong)) + " (ok " +
+                      QByteArray::number(qtOk) + "), got " +
+                      QByteArray::number(qlonglong(ownLong)) + " (ok " + QByteArray::number(ownOk) +
+                      "); ";
     if (!difference.isEmpty())
         difference.prepend("field \"" + field.toPercentEncoding(" +-.") + "\": ");
     return difference;
@@ -250,22 +257,27 @@ void TestNumberParse::plainScan_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("consumed"); // -1: not taken by the fast path
+    QTest::addColumn<char>("point");
 
-    QTest::newRow("field then comma") << QByteArray("12.345,7") << 6;
-    QTest::newRow("negative then newline") << QByteArray("-3.5\n") << 4;
-    QTest::newRow("exponent") << QByteArray("1.5e-3,") << 6;
-    QTest::newRow("stops at space") << QByteArray("100.25 ") << 6;
-    QTest::newRow("stops at junk") << QByteArray("1.5x") << 3;
-    QTest::newRow("trailing point") << QByteArray("5.,") << 2;
-    QTest::newRow("negative zero") << QByteArray("-0") << 2;
-    QTest::newRow("empty") << QByteArray("") << -1;
-    QTest::newRow("comma first") << QByteArray(",1") << -1;
-    QTest::newRow("sign only") << QByteArray("-,") << -1;
-    QTest::newRow("exponent without digits") << QByteArray("1e,") << -1;
-    QTest::newRow("20 digits") << QByteArray("12345678901234567890") << -1;
-    QTest::newRow("beyond exact powers") << QByteArray("1e23") << -1;
-    QTest::newRow("mantissa above 2^53") << QByteArray("9007199254740993") << -1;
-    QTest::newRow("inf") << QByteArray("inf") << -1;
+    QTest::newRow("field then comma") << QByteArray("12.345,7") << 6 << '.';
+    QTest::newRow("negative then newline") << QByteArray("-3.5\n") << 4 << '.';
+    QTest::newRow("exponent") << QByteArray("1.5e-3,") << 6 << '.';
+    QTest::newRow("stops at space") << QByteArray("100.25 ") << 6 << '.';
+    QTest::newRow("stops at junk") << QByteArray("1.5x") << 3 << '.';
+    QTest::newRow("trailing point") << QByteArray("5.,") << 2 << '.';
+    QTest::newRow("negative zero") << QByteArray("-0") << 2 << '.';
+    QTest::newRow("empty") << QByteArray("") << -1 << '.';
+    QTest::newRow("comma first") << QByteArray(",1") << -1 << '.';
+    QTest::newRow("sign only") << QByteArray("-,") << -1 << '.';
+    QTest::newRow("exponent without digits") << QByteArray("1e,") << -1 << '.';
+    QTest::newRow("20 digits") << QByteArray("12345678901234567890") << -1 << '.';
+    QTest::newRow("beyond exact powers") << QByteArray("1e23") << -1 << '.';
+    QTest::newRow("mantissa above 2^53") << QByteArray("9007199254740993") << -1 << '.';
+    QTest::newRow("inf") << QByteArray("inf") << -1 << '.';
+    QTest::newRow("decimal comma") << QByteArray("12,345;7") << 6 << ',';
+    QTest::newRow("decimal comma, exponent") << QByteArray("-1,5e-3;") << 7 << ',';
+    QTest::newRow("decimal comma stops at a point") << QByteArray("1.5;") << 1 << ',';
+    QTest::newRow("decimal point stops at a comma") << QByteArray("1,5") << 1 << '.';
 }
 
 // The reader's fast path must agree with the full conversion wherever it takes a field.
@@ -273,9 +285,10 @@ void TestNumberParse::plainScan()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, consumed);
+    QFETCH(char, point);
     const char *begin = text.constData();
     double value = -12345.0;
-    const char *stop = NumberParse::scanPlainDouble(begin, begin + text.size(), &value);
+    const char *stop = NumberParse::scanPlainDouble(begin, begin + text.size(), &value, point);
     if (consumed < 0) {
         QVERIFY(!stop);
         QCOMPARE(value, -12345.0);
@@ -283,7 +296,9 @@ void TestNumberParse::plainScan()
     }
     QVERIFY(stop);
     QCOMPARE(int(stop - begin), consumed);
-    const double expected = QString(QLatin1String(text.constData(), consumed)).toDouble();
+    const double expected = QString(QLatin1String(text.constData(), consumed))
+                                .replace(QLatin1Char(point), QLatin1Char('.'))
+                                .toDouble();
     QVERIFY2(sameDouble(value, expected), QByteArray::number(value, 'g', 17).constData());
 }
 

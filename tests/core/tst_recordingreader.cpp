@@ -9,8 +9,17 @@
 
 #include <cmath>
 
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
+#endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 class TestRecordingReader : public QObject
@@ -20,6 +29,8 @@ class TestRecordingReader : public QObject
 private slots:
     void header_data();
     void header();
+    void spreadsheetExports_data();
+    void spreadsheetExports();
     void samples_data();
     void samples();
     void refused_data();
@@ -31,9 +42,15 @@ private slots:
     void randomFilesMatchQStringReading();
     void largeFilesMatchQStringReading_data();
     void largeFilesMatchQStringReading();
+    void lineLength_data();
+    void lineLength();
     void readFile();
     void readFileFailures_data();
     void readFileFailures();
+    void fileShrinksWhileRead();
+    void progressAndCancel();
+    void chunkBoundaries_data();
+    void chunkBoundaries();
     void exampleRecording();
 };
 
@@ -53,6 +70,21 @@ QByteArray deviceHeader(const QByteArray &du = "1",
           << "u2,V"
           << "u3,%";
     return lines.join(eol) + eol;
+}
+
+// The header and one sample line: the smallest file the reader takes.
+QByteArray deviceFile(const QByteArray &du = "1",
+                      const QByteArrayList &fullScales = {"10", "200", "50", "4"},
+                      const QByteArray &eol = "\n")
+{
+    return deviceHeader(du, fullScales, eol) + "0,1,2,3,4" + eol;
+}
+
+RecordingReader::Options maxSamples(int count)
+{
+    RecordingReader::Options options;
+    options.maxSamples = count;
+    return options;
 }
 
 // The text in a wide encoding behind exactly the given byte-order mark.
@@ -79,74 +111,74 @@ void TestRecordingReader::header_data()
     const QVector<double> usualScales = {10, 200, 50, 4};
     const QByteArrayList usualUnits = {"bar", "mA", "V", "%"};
 
-    QTest::newRow("captions") << deviceHeader() << 1589359200ull << QByteArray("Test run 7")
-                              << usual << usualScales << usualUnits;
+    QTest::newRow("captions") << deviceFile() << 1589359200ull << QByteArray("Test run 7") << usual
+                              << usualScales << usualUnits;
     QTest::newRow("bare values") << QByteArray(
                                         "1589359200\nRun\n3\n4\n5\n0\n2\n1\n2\n3\n4\nA\nB\nC\nD\n")
                                  << 1589359200ull << QByteArray("Run")
                                  << QVector<int>{3, 4, 5, 0, 2} << QVector<double>{1, 2, 3, 4}
                                  << QByteArrayList{"A", "B", "C", "D"};
-    QTest::newRow("missing header lines")
-        << QByteArray("Start,12\nRecording,short") << 12ull << QByteArray("short")
-        << QVector<int>{0, 0, 0, 0, 0} << QVector<double>{0, 0, 0, 0}
-        << QByteArrayList{"", "", "", ""};
-    QTest::newRow("empty file") << QByteArray() << 0ull << QByteArray()
-                                << QVector<int>{0, 0, 0, 0, 0} << QVector<double>{0, 0, 0, 0}
-                                << QByteArrayList{"", "", "", ""};
-    QTest::newRow("ts minus one") << deviceHeader().replace("Start,1589359200", "Start,-1")
+    QTest::newRow("ts minus one") << deviceFile().replace("Start,1589359200", "Start,-1")
                                   << 4294967295ull << QByteArray("Test run 7") << usual
                                   << usualScales << usualUnits;
     QTest::newRow("ts beyond int converts to 0")
-        << deviceHeader().replace("Start,1589359200", "Start,3000000000") << 0ull
+        << deviceFile().replace("Start,1589359200", "Start,3000000000") << 0ull
         << QByteArray("Test run 7") << usual << usualScales << usualUnits;
     QTest::newRow("rc spaces kept")
-        << deviceHeader().replace("Recording,Test run 7", "Recording,  two  spaces  ")
+        << deviceFile().replace("Recording,Test run 7", "Recording,  two  spaces  ")
         << 1589359200ull << QByteArray("  two  spaces  ") << usual << usualScales << usualUnits;
     QTest::newRow("only the last field counts")
-        << deviceHeader().replace("Recording,Test run 7", "Recording,a,b").replace("tc,3", "tc,7,3")
+        << deviceFile().replace("Recording,Test run 7", "Recording,a,b").replace("tc,3", "tc,7,3")
         << 1589359200ull << QByteArray("b") << usual << usualScales << usualUnits;
+    QTest::newRow("an empty text stays empty")
+        << deviceFile().replace("Recording,Test run 7", "Recording,") << 1589359200ull
+        << QByteArray() << usual << usualScales << usualUnits;
+    QTest::newRow("a few lines ending in a comma are not padded")
+        << deviceFile().replace("u0,bar", "u0,bar,").replace("tc,3", "tc,3,") << 1589359200ull
+        << QByteArray("Test run 7") << QVector<int>{0, 4, 5, 1, 1} << usualScales
+        << QByteArrayList{"", "mA", "V", "%"};
     QTest::newRow("lone CR stays in the text")
-        << deviceHeader().replace("Test run 7", "a\rb") << 1589359200ull << QByteArray("a\rb")
+        << deviceFile().replace("Test run 7", "a\rb") << 1589359200ull << QByteArray("a\rb")
         << usual << usualScales << usualUnits;
-    QTest::newRow("awkward numbers") << deviceHeader()
+    QTest::newRow("awkward numbers") << deviceFile()
                                             .replace("tc,3", "tc,abc")
                                             .replace("th,4", "th, 4 ")
                                             .replace("e0,10", "e0,1e1")
                                      << 1589359200ull << QByteArray("Test run 7")
                                      << QVector<int>{0, 4, 5, 1, 1} << usualScales << usualUnits;
-    QTest::newRow("CR LF") << deviceHeader("1", {"10", "200", "50", "4"}, "\r\n") << 1589359200ull
+    QTest::newRow("CR LF") << deviceFile("1", {"10", "200", "50", "4"}, "\r\n") << 1589359200ull
                            << QByteArray("Test run 7") << usual << usualScales << usualUnits;
-    QTest::newRow("UTF-8 BOM") << "\xEF\xBB\xBF" + deviceHeader() << 1589359200ull
+    QTest::newRow("UTF-8 BOM") << "\xEF\xBB\xBF" + deviceFile() << 1589359200ull
                                << QByteArray("Test run 7") << usual << usualScales << usualUnits;
     // Windows-1252 writes "°" as the single byte 0xB0, "ä" as 0xE4 and "€" as 0x80.
     const QByteArray degree1252("\xB0");
     QTest::newRow("UTF-8 BOM keeps stray bytes as they are")
-        << "\xEF\xBB\xBF" + deviceHeader().replace("u0,bar", "u0," + degree1252 + 'C')
+        << "\xEF\xBB\xBF" + deviceFile().replace("u0,bar", "u0," + degree1252 + 'C')
         << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
         << QByteArrayList{degree1252 + 'C', "mA", "V", "%"};
     QTest::newRow("UTF-16 LE BOM")
-        << encoded(deviceHeader().replace("u1,mA", "u1,µA"), "UTF-16LE", "\xFF\xFE")
-        << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
+        << encoded(deviceFile().replace("u1,mA", "u1,µA"), "UTF-16LE", "\xFF\xFE") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
         << QByteArrayList{"bar", "µA", "V", "%"};
     QTest::newRow("UTF-16 BE BOM")
-        << encoded(deviceHeader("1", {"10", "200", "50", "4"}, "\r\n"), "UTF-16BE", "\xFE\xFF")
+        << encoded(deviceFile("1", {"10", "200", "50", "4"}, "\r\n"), "UTF-16BE", "\xFE\xFF")
         << 1589359200ull << QByteArray("Test run 7") << usual << usualScales << usualUnits;
     QTest::newRow("UTF-32 LE BOM")
-        << encoded(deviceHeader(), "UTF-32LE", QByteArray("\xFF\xFE\0\0", 4)) << 1589359200ull
+        << encoded(deviceFile(), "UTF-32LE", QByteArray("\xFF\xFE\0\0", 4)) << 1589359200ull
         << QByteArray("Test run 7") << usual << usualScales << usualUnits;
-    QTest::newRow("UTF-32 BE BOM") << encoded(deviceHeader().replace("u0,bar", "u0,°C"), "UTF-32BE",
+    QTest::newRow("UTF-32 BE BOM") << encoded(deviceFile().replace("u0,bar", "u0,°C"), "UTF-32BE",
                                               QByteArray("\0\0\xFE\xFF", 4))
                                    << 1589359200ull << QByteArray("Test run 7") << usual
                                    << usualScales << QByteArrayList{"°C", "mA", "V", "%"};
-    QTest::newRow("Windows-1252 text") << deviceHeader()
+    QTest::newRow("Windows-1252 text") << deviceFile()
                                               .replace("u0,bar", "u0," + degree1252 + 'C')
                                               .replace("u3,%", "u3,\x80")
                                               .replace("Test", "M\xE4")
                                        << 1589359200ull << QByteArray("Mä run 7") << usual
                                        << usualScales << QByteArrayList{"°C", "mA", "V", "€"};
-    QTest::newRow("UTF-8 text")
-        << deviceHeader().replace("u1,mA", "u1,µA").replace("u0,bar", "u0,°C") << 1589359200ull
-        << QByteArray("Test run 7") << usual << usualScales << QByteArrayList{"°C", "µA", "V", "%"};
+    QTest::newRow("UTF-8 text") << deviceFile().replace("u1,mA", "u1,µA").replace("u0,bar", "u0,°C")
+                                << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
+                                << QByteArrayList{"°C", "µA", "V", "%"};
 }
 
 void TestRecordingReader::header()
@@ -168,6 +200,156 @@ void TestRecordingReader::header()
     for (int k = 0; k < 4; ++k)
         QCOMPARE(QByteArray::fromStdString(rec.u[k]), units.at(k));
     QCOMPARE(rec.sampleCount(), rec.du * 1000);
+}
+
+namespace {
+
+// Lines as a spreadsheet writes them: `fields` per line, padded with empty ones to `width`.
+QByteArray sheet(const QList<QByteArrayList> &rows, char separator = ',', int width = 5,
+                 const QByteArray &eol = "\n")
+{
+    QByteArray text;
+    for (QByteArrayList row : rows) {
+        while (row.size() < width)
+            row << QByteArray();
+        text += row.join(separator) + eol;
+    }
+    return text;
+}
+
+QList<QByteArrayList> deviceRows(const QByteArrayList &values)
+{
+    static const char *const captions[] = {
+        "Start time",   "Recording", "Trigger channel", "Threshold",    "Edge",
+        "Duration",     "Time base", "Full scale 1",    "Full scale 2", "Full scale 3",
+        "Full scale 4", "Unit 1",    "Unit 2",          "Unit 3",       "Unit 4"};
+    QList<QByteArrayList> rows;
+    for (int i = 0; i < 15; ++i)
+        rows << QByteArrayList{captions[i], values.value(i)};
+    return rows;
+}
+
+QByteArray quoted(const QByteArrayList &fields, char separator = ',')
+{
+    QByteArrayList list;
+    for (const QByteArray &field : fields)
+        list << '"' + QByteArray(field).replace("\"", "\"\"") + '"';
+    return list.join(separator);
+}
+
+} // namespace
+
+void TestRecordingReader::spreadsheetExports_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("rc");
+    QTest::addColumn<int>("ts");
+    QTest::addColumn<QVector<double>>("fullScales");
+    QTest::addColumn<QByteArrayList>("units");
+    QTest::addColumn<QVector<double>>("raw"); // the first sample's four raw values
+
+    const QByteArrayList values = {"1747132800", "Run 7", "0",  "50",  "1",  "1",  "1", "250",
+                                   "150",        "20",    "10", "bar", "°C", "mA", "V"};
+    const QVector<double> scales = {250, 150, 20, 10};
+    const QByteArrayList units = {"bar", "°C", "mA", "V"};
+    const QList<QByteArrayList> samples = {{"0", "4.52", "1.5", "2.25", "3"},
+                                           {"1", "5", "6", "7", "8"}};
+    const QVector<double> raw = {4.52, 1.5, 2.25, 3};
+
+    QTest::newRow("LibreOffice pads lines with empty fields")
+        << sheet(deviceRows(values) + samples) << QByteArray("Run 7") << 1747132800 << scales
+        << units << raw;
+    QByteArrayList emptyTexts = values;
+    emptyTexts[1] = "";
+    emptyTexts[14] = "";
+    QTest::newRow("padded empty values are not their captions")
+        << sheet(deviceRows(emptyTexts) + samples) << QByteArray() << 1747132800 << scales
+        << QByteArrayList{"bar", "°C", "mA", ""} << raw;
+    QList<QByteArrayList> bare;
+    for (const QByteArray &value : values)
+        bare << QByteArrayList{value};
+    QTest::newRow("padded lines without captions")
+        << sheet(bare + samples) << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("padded with CR LF")
+        << sheet(deviceRows(values) + samples, ',', 7, "\r\n") << QByteArray("Run 7") << 1747132800
+        << scales << units << raw;
+
+    QByteArray python;
+    const QList<QByteArrayList> rows = deviceRows(values) + samples;
+    for (const QByteArrayList &row : rows)
+        python += quoted(row) + "\r\n";
+    QTest::newRow("every field quoted, as Python's csv writes")
+        << python << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QByteArrayList awkwardTexts = values;
+    awkwardTexts[1] = "Run 7, \"hot\"";
+    awkwardTexts[11] = " bar ";
+    QByteArray quotedTexts;
+    for (const QByteArrayList &row : deviceRows(awkwardTexts))
+        quotedTexts += row.at(0) + ',' + quoted({row.at(1)}) + '\n';
+    QTest::newRow("quoted texts with separators, quotes and spaces")
+        << quotedTexts + "0,4.52,1.5,2.25,3\n"
+        << QByteArray("Run 7, \"hot\"") << 1747132800 << scales << units << raw;
+    QTest::newRow("white space around quotes")
+        << QByteArray(deviceHeader() + " \"0\" , \"1\"\t,\"2\" ,  \"3\",\"4\"\r\n")
+               .replace("du,1", "du, \"1\" ")
+        << QByteArray("Test run 7") << 1589359200 << QVector<double>{10, 200, 50, 4}
+        << QByteArrayList{"bar", "mA", "V", "%"} << QVector<double>{1, 2, 3, 4};
+
+    QByteArrayList german = values;
+    german[7] = "2,5e2";
+    german[8] = "150,0";
+    QTest::newRow("semicolons and decimal commas, as German Excel writes")
+        << "\xEF\xBB\xBF" +
+               sheet(deviceRows(german) + QList<QByteArrayList>{{"0", "4,52", "1,5", "2,25", "3"}},
+                     ';', 5, "\r\n")
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("semicolons, unpadded, decimal points too")
+        << sheet(deviceRows(german) + QList<QByteArrayList>{{"0", "4.52", "1,5", "2.25", "3"}}, ';',
+                 2)
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("a comma in the caption of the sample count")
+        << sheet(deviceRows(german) + QList<QByteArrayList>{{"0", "4,52", "1,5", "2,25", "3"}}, ';',
+                 2)
+               .replace("Duration;", "Duration (thousands, of samples);")
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QByteArray quotedCommas;
+    for (const QByteArrayList &row : deviceRows(german))
+        quotedCommas += row.at(0) + ',' + quoted({row.at(1)}) + '\n';
+    QTest::newRow("decimal commas in quotes between commas")
+        << quotedCommas + "0,\"4,52\",\"1,5\",\"2,25\",3\n"
+        << QByteArray("Run 7") << 1747132800 << scales << units << raw;
+    QTest::newRow("units trimmed")
+        << deviceFile().replace("u0,bar", "u0,  bar\t").replace("u3,%", "u3, \xC2\xA0%\xC2\xA0")
+        << QByteArray("Test run 7") << 1589359200 << QVector<double>{10, 200, 50, 4}
+        << QByteArrayList{"bar", "mA", "V", "%"} << QVector<double>{1, 2, 3, 4};
+}
+
+// Files that passed through a spreadsheet read as the device wrote them.
+void TestRecordingReader::spreadsheetExports()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, rc);
+    QFETCH(int, ts);
+    QFETCH(QVector<double>, fullScales);
+    QFETCH(QByteArrayList, units);
+    QFETCH(QVector<double>, raw);
+
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
+    QCOMPARE(QByteArray::fromStdString(rec.rc), rc);
+    QCOMPARE(rec.ts, quint32(ts));
+    QCOMPARE(rec.du, 1);
+    QCOMPARE(rec.tb, 1);
+    QCOMPARE(QVector<double>(rec.e, rec.e + 4), fullScales);
+    for (int k = 0; k < 4; ++k) {
+        QCOMPARE(QByteArray::fromStdString(rec.u[k]), units.at(k));
+        QCOMPARE(rec.values[k].at(0), raw.at(k) * 100 / fullScales.at(k));
+    }
+    // The slow reading follows the same rules (its texts are Latin-1).
+    const QByteArray plain = data.startsWith("\xEF\xBB\xBF") ? data.mid(3) : data;
+    const QByteArray diff = difference(rec, readWithQString(plain), false);
+    QVERIFY2(diff.isEmpty(), diff.constData());
 }
 
 void TestRecordingReader::samples_data()
@@ -293,6 +475,51 @@ void TestRecordingReader::refused_data()
     QTest::addColumn<QString>("message");
 
     const int max = RecordingReader::MaxSamples;
+    const QString noRecording =
+        QStringLiteral("The file contains no recording: a recording starts with 15 header lines, "
+                       "this file has %1.");
+    QTest::newRow("empty file") << QByteArray() << max << "The file is empty.";
+    QTest::newRow("only a UTF-8 byte-order mark")
+        << QByteArray("\xEF\xBB\xBF") << max << "The file holds only a byte-order mark.";
+    QTest::newRow("only a UTF-16 byte-order mark")
+        << QByteArray("\xFF\xFE") << max << "The file holds only a byte-order mark.";
+    QTest::newRow("only a UTF-32 byte-order mark")
+        << QByteArray("\0\0\xFE\xFF", 4) << max << "The file holds only a byte-order mark.";
+    QTest::newRow("two header lines")
+        << QByteArray("Start,12\nRecording,short") << max << noRecording.arg(2);
+    QTest::newRow("fourteen header lines")
+        << deviceHeader().left(deviceHeader().lastIndexOf("u3,")) << max << noRecording.arg(14);
+    QTest::newRow("an empty fifteenth line is a header line")
+        << deviceHeader().left(deviceHeader().lastIndexOf("u3,")) + "\n"
+        << max << "The file ends after its header; it holds no samples.";
+    QTest::newRow("no sample count")
+        << deviceFile().replace("du,1", "du,") << max
+        << "The header gives no sample count: line 6 holds \"\" where the number of samples in "
+           "thousands belongs.";
+    QTest::newRow("sample count as a word")
+        << deviceFile().replace("du,1", "du,sixty") << max
+        << "The header gives no sample count: line 6 holds \"sixty\" where the number of samples "
+           "in thousands belongs.";
+    QTest::newRow("sample count beyond int")
+        << deviceFile().replace("du,1", "du,3000000000") << max
+        << "The header gives no sample count: line 6 holds \"3000000000\" where the number of "
+           "samples in thousands belongs.";
+    QTest::newRow("long text as sample count shown cut")
+        << deviceFile().replace("du,1", "du," + QByteArray(100, 'x')) << max
+        << "The header gives no sample count: line 6 holds \"" + QString(40, QLatin1Char('x')) +
+               "…\" where the number of samples in thousands belongs.";
+    QTest::newRow("header only") << deviceHeader() << max
+                                 << "The file ends after its header; it holds no samples.";
+    QTest::newRow("no number in any sample line")
+        << deviceHeader() + "0,a,b,c,d\n1\n2,,,,\n3, ,x,1.2.3,\"\"\n"
+        << max
+        << "No sample line holds a number in the columns of the four channels, so the recording "
+           "would show only zeros.";
+    QTest::newRow("numbers only after the last sample line")
+        << deviceHeader() + QByteArray("0,x\n").repeated(1000) + "1000,1,2,3,4\n"
+        << max
+        << "No sample line holds a number in the columns of the four channels, so the recording "
+           "would show only zeros.";
     QTest::newRow("negative du") << deviceHeader("-3") << max
                                  << "The header declares a negative sample count (du = -3).";
     QTest::newRow("largest int du")
@@ -322,7 +549,7 @@ void TestRecordingReader::refused()
     rec.du = 7;
     rec.values[2].append(2);
     QString error;
-    QVERIFY(!RecordingReader::parse(data.constData(), data.size(), &rec, &error, maxSamples));
+    QVERIFY(!RecordingReader::parse(data, &rec, &error, ::maxSamples(maxSamples)));
     QCOMPARE(error, message);
     QCOMPARE(rec.rc, std::string("untouched"));
     QCOMPARE(rec.du, 7);
@@ -335,11 +562,61 @@ void TestRecordingReader::acceptsUpToTheLimit()
     const QByteArray data = deviceHeader("2") + "0,1,2,3,4\n";
     Recording rec;
     QString error;
-    QVERIFY2(RecordingReader::parse(data.constData(), data.size(), &rec, &error, 2000),
-             qPrintable(error));
+    QVERIFY2(RecordingReader::parse(data, &rec, &error, maxSamples(2000)), qPrintable(error));
     QCOMPARE(rec.sampleCount(), 2000);
     QCOMPARE(rec.values[3].at(0), 100.0);
     QCOMPARE(rec.values[3].constLast(), 0.0);
+}
+
+void TestRecordingReader::lineLength_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message"); // empty: read
+
+    constexpr int limit = 64;
+    const QByteArray sample = "0,1,2,3,4";
+    const QByteArray longest = sample + QByteArray(limit - sample.size(), ' ');
+    const QString tooLong =
+        QStringLiteral("Line %1 is longer than 64 bytes; the file contains no recording.");
+    QTest::newRow("lines at the limit")
+        << deviceHeader().replace("Test run 7", QByteArray(limit - 10, 'r')) + longest + "\n" +
+               longest
+        << QString();
+    QTest::newRow("CR of a CR LF counts")
+        << deviceHeader() + sample + QByteArray(limit - sample.size(), ' ') + "\r\n"
+        << tooLong.arg(16);
+    QTest::newRow("header line") << deviceFile().replace("Test run 7", QByteArray(limit, 'r'))
+                                 << tooLong.arg(2);
+    QTest::newRow("last header line without line end")
+        << deviceHeader().chopped(1) + QByteArray(limit, 'V') << tooLong.arg(15);
+    QTest::newRow("second sample line")
+        << deviceHeader() + sample + "\n" + longest + "x\n" + sample + "\n"
+        << tooLong.arg(17);
+    QTest::newRow("last line without line end")
+        << deviceHeader() + sample + "\n" + longest + "x" << tooLong.arg(17);
+    QTest::newRow("lines after the samples are not read")
+        << deviceHeader() + QByteArray(sample + "\n").repeated(1000) + QByteArray(1000, 'x')
+        << QString();
+}
+
+// A line's length is bounded, so a broken file cannot make the reader hold it whole; the bound
+// holds wherever the chunks end.
+void TestRecordingReader::lineLength()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    for (const int chunkSize : {1, 7, 64, 1 << 20}) {
+        RecordingReader::Options options;
+        options.maxLineLength = 64;
+        options.chunkSize = chunkSize;
+        Recording rec;
+        QString error;
+        const bool ok = RecordingReader::parse(data, &rec, &error, options);
+        QCOMPARE(error, message);
+        QCOMPARE(ok, message.isEmpty());
+        if (ok)
+            QCOMPARE(rec.values[3].at(0), 100.0);
+    }
 }
 
 #ifdef Q_OS_LINUX
@@ -474,43 +751,200 @@ void TestRecordingReader::readFile()
     QVERIFY2(diff.isEmpty(), diff.constData());
     QCOMPARE(fromFile.sampleCount(), 1000);
     QCOMPARE(fromFile.values[2].at(1), 20.0);
-
-    // An empty file can't be mapped and takes the other way.
-    const QString emptyPath = dir.filePath(QStringLiteral("empty.csv"));
-    QFile empty(emptyPath);
-    QVERIFY(empty.open(QIODevice::WriteOnly));
-    empty.close();
-    Recording emptyRecording;
-    QVERIFY2(RecordingReader::readFile(emptyPath, &emptyRecording, &error), qPrintable(error));
-    QCOMPARE(emptyRecording.sampleCount(), 0);
-    QCOMPARE(emptyRecording.du, 0);
 }
 
 void TestRecordingReader::readFileFailures_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("messageStart");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message"); // a message ending in ": " continues with the reason
 
-    QTest::newRow("missing file") << QStringLiteral("missing.csv")
+    QTest::newRow("missing file") << QStringLiteral("missing")
                                   << QStringLiteral("The file could not be opened: ");
-    QTest::newRow("directory") << QString() << QStringLiteral("The file could not be ");
+    QTest::newRow("directory") << QStringLiteral("directory")
+                               << QStringLiteral("The file could not be read: it is a folder, not "
+                                                 "a file.");
+    QTest::newRow("pipe") << QStringLiteral("fifo")
+                          << QStringLiteral("The file could not be read: it is a pipe (FIFO), not "
+                                            "a file.");
+    QTest::newRow("link to a pipe")
+        << QStringLiteral("link to fifo")
+        << QStringLiteral("The file could not be read: it is a pipe (FIFO), not a file.");
+    QTest::newRow("endless device")
+        << QStringLiteral("/dev/zero")
+        << QStringLiteral("The file could not be read: it is a device, not a file.");
+    QTest::newRow("file of the system without a size")
+        << QStringLiteral("/proc/self/maps")
+        << QStringLiteral("The header gives no sample count: line 6 holds \"");
+    QTest::newRow("empty file") << QStringLiteral("empty") << QStringLiteral("The file is empty.");
+    QTest::newRow("byte-order mark only")
+        << QStringLiteral("mark") << QStringLiteral("The file holds only a byte-order mark.");
+    QTest::newRow("3 GB header field")
+        << QStringLiteral("huge field")
+        << QStringLiteral("Line 2 is longer than 1048576 bytes; the file contains no recording.");
+#ifdef Q_OS_UNIX
+    if (::getuid() != 0) {
+        QTest::newRow("unreadable file")
+            << QStringLiteral("unreadable") << QStringLiteral("The file could not be opened: ");
+    }
+#endif
 }
 
 void TestRecordingReader::readFileFailures()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, messageStart);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("recording.csv"));
+    if (kind.startsWith(QLatin1Char('/'))) {
+        path = kind;
+    } else if (kind == QLatin1String("directory")) {
+        path = dir.path();
+    } else if (kind.endsWith(QLatin1String("fifo"))) {
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (kind == QLatin1String("fifo"))
+            path = fifo;
+        else
+            QVERIFY(QFile::link(fifo, path));
+    } else if (kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("mark")) {
+            QCOMPARE(file.write("\xEF\xBB\xBF"), qint64(3));
+        } else if (kind == QLatin1String("huge field")) {
+            // Sparse: three gigabytes of NUL bytes after "Recording," that take no disk space.
+            QVERIFY(file.write("Start,1589359200\nRecording,") > 0);
+            QVERIFY(file.resize(qint64(3) << 30));
+        } else if (kind == QLatin1String("unreadable")) {
+            file.write(deviceFile());
+            file.setPermissions(QFileDevice::WriteOwner);
+        }
+    }
+
     Recording rec;
     rec.rc = "untouched";
     QString error;
-    QVERIFY(
-        !RecordingReader::readFile(name.isEmpty() ? dir.path() : dir.filePath(name), &rec, &error));
-    QVERIFY2(error.startsWith(messageStart), qPrintable(error));
-    // The system's reason follows.
-    QVERIFY2(error.size() > messageStart.size() + 3, qPrintable(error));
+    // A pipe with no writer would block a plain open(); the reader must return at once.
+    QVERIFY(!RecordingReader::readFile(path, &rec, &error));
+    if (message.endsWith(QLatin1String(": ")) || message.endsWith(QLatin1Char('"'))) {
+        QVERIFY2(error.startsWith(message), qPrintable(error));
+        // The system's reason or the line's text follows.
+        QVERIFY2(error.size() > message.size() + 3, qPrintable(error));
+    } else {
+        QCOMPARE(error, message);
+    }
     QCOMPARE(rec.rc, std::string("untouched"));
+}
+
+// Another program shortening the file while it loads ends the load with a message; with the
+// file mapped into memory, this killed the process.
+void TestRecordingReader::fileShrinksWhileRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("growing.csv"));
+    QByteArray data = deviceHeader("200");
+    for (int i = 0; i < 200000; ++i)
+        data += QByteArray::number(i) + ",1.25,2.5,3.75,5\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(data), qint64(data.size()));
+    }
+    QVERIFY(data.size() > 4 * RecordingReader::ChunkSize);
+
+    RecordingReader::Options options;
+    int calls = 0;
+    options.progress = [&](double) {
+        // A separate process does the shrinking, as it would happen in real life.
+        if (calls++ == 0)
+            return QProcess::execute(QStringLiteral("truncate"),
+                                     {QStringLiteral("-s"), QStringLiteral("5000"), path}) == 0;
+        return true;
+    };
+    Recording rec;
+    rec.rc = "untouched";
+    QString error;
+    QVERIFY(!RecordingReader::readFile(path, &rec, &error, options));
+    QCOMPARE(calls, 1);
+    QCOMPARE(error, QStringLiteral("The file became shorter while it was read, from %1 to 5000 "
+                                   "bytes. Load it again once nothing writes to it.")
+                        .arg(data.size()));
+    QCOMPARE(rec.rc, std::string("untouched"));
+    QCOMPARE(QFileInfo(path).size(), qint64(5000));
+}
+
+void TestRecordingReader::progressAndCancel()
+{
+    QByteArray data = deviceHeader("100");
+    for (int i = 0; i < 100000; ++i)
+        data += QByteArray::number(i) + ",1.25,2.5,3.75,5\n";
+
+    // Reported once per chunk, rising, and below 1 while samples are still to come.
+    RecordingReader::Options options;
+    options.chunkSize = 64 * 1024;
+    QVector<double> fractions;
+    options.progress = [&fractions](double fraction) {
+        fractions << fraction;
+        return true;
+    };
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &rec, &error, options), qPrintable(error));
+    QCOMPARE(fractions.size(), int(data.size() / options.chunkSize));
+    QVERIFY(fractions.first() > 0);
+    QVERIFY(std::is_sorted(fractions.cbegin(), fractions.cend()));
+    QVERIFY(fractions.last() < 1);
+    QVERIFY(fractions.last() > 0.9);
+
+    // Cancelled, nothing changes.
+    int calls = 0;
+    options.progress = [&calls](double) { return ++calls < 3; };
+    Recording cancelled;
+    cancelled.rc = "untouched";
+    QVERIFY(!RecordingReader::parse(data, &cancelled, &error, options));
+    QCOMPARE(calls, 3);
+    QCOMPARE(error, QStringLiteral("Loading was cancelled."));
+    QCOMPARE(cancelled.rc, std::string("untouched"));
+    QCOMPARE(cancelled.sampleCount(), 0);
+}
+
+// Wherever the chunks end, in a line, a field, a quoted field, a CR LF or a character of wide
+// text, the result is the same.
+void TestRecordingReader::chunkBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("data");
+
+    QByteArray lines;
+    for (int i = 0; i < 300; ++i)
+        lines += QByteArray::number(i) + ",1." + QByteArray::number(i) + ",-2.5e1,\"3\", 7\r\n";
+    QTest::newRow("CR LF, quotes") << deviceHeader("1", {"10", "200", "50", "4"}, "\r\n") + lines;
+    QTest::newRow("UTF-8 mark") << "\xEF\xBB\xBF" + deviceHeader() + lines;
+    QTest::newRow("UTF-16 with characters beyond 16 bits") << encoded(
+        deviceHeader().replace("Test run 7", "\xF0\x9F\x94\xA7 run \xF0\x9D\x84\x9E") + lines,
+        "UTF-16LE", "\xFF\xFE");
+    QTest::newRow("UTF-32") << encoded(deviceHeader() + lines, "UTF-32BE",
+                                       QByteArray("\0\0\xFE\xFF", 4));
+    QTest::newRow("semicolons")
+        << QByteArray(deviceHeader() + lines).replace(',', ';').replace('.', ',');
+}
+
+void TestRecordingReader::chunkBoundaries()
+{
+    QFETCH(QByteArray, data);
+    Recording whole;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &whole, &error), qPrintable(error));
+    QVERIFY(whole.ymax[0] > 0);
+    for (const int chunkSize : {1, 2, 3, 5, 8, 61}) {
+        RecordingReader::Options options;
+        options.chunkSize = chunkSize;
+        Recording chunked;
+        QVERIFY2(RecordingReader::parse(data, &chunked, &error, options), qPrintable(error));
+        const QByteArray diff = difference(chunked, whole);
+        QVERIFY2(diff.isEmpty(), (QByteArray::number(chunkSize) + ": " + diff).constData());
+    }
 }
 
 void TestRecordingReader::exampleRecording()

@@ -50,28 +50,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 
     Recording rec;
     QString error;
-    const bool ok = RecordingReader::parse(data, qint64(size), &rec, &error, FuzzMaxSamples);
+    RecordingReader::Options options;
+    options.maxSamples = FuzzMaxSamples;
+    const bool ok = RecordingReader::parse(data, qint64(size), &rec, &error, options);
+
+    // Read again in tiny chunks: where the chunks end must not matter.
+    Recording chunked;
+    QString chunkedError;
+    options.chunkSize = 1 + int(size % 13);
+    if (RecordingReader::parse(data, qint64(size), &chunked, &chunkedError, options) != ok ||
+        chunkedError != error)
+        fail("reading in small chunks decides otherwise");
+    if (ok && !difference(rec, chunked).isEmpty())
+        fail(("reading in small chunks differs: " + difference(rec, chunked)).constData());
+
     if (!ok) {
         if (error.isEmpty())
             fail("refused without a reason");
         if (rec.sampleCount() != 0 || !rec.rc.empty() || rec.du != 0)
             fail("refusal changed the recording");
-        return 0;
-    }
-    if (!error.isEmpty())
-        fail("success with an error message");
-    if (rec.du < 0 || qint64(rec.du) * 1000 > FuzzMaxSamples)
-        fail("accepted a sample count beyond the limits");
-    for (int k = 0; k < 4; ++k) {
-        if (rec.values[k].size() != rec.du * 1000)
-            fail("wrong sample count", k);
-        double largest = 0.0;
-        for (const double value : qAsConst(rec.values[k])) {
-            if (value > largest)
-                largest = value;
+    } else {
+        if (!error.isEmpty())
+            fail("success with an error message");
+        if (rec.du < 0 || qint64(rec.du) * 1000 > FuzzMaxSamples)
+            fail("accepted a sample count beyond the limits");
+        for (int k = 0; k < 4; ++k) {
+            if (rec.values[k].size() != rec.du * 1000)
+                fail("wrong sample count", k);
+            double largest = 0.0;
+            for (const double value : qAsConst(rec.values[k])) {
+                if (value > largest)
+                    largest = value;
+            }
+            if (!sameDouble(rec.ymax[k], largest))
+                fail("wrong maximum", k);
         }
-        if (!sameDouble(rec.ymax[k], largest))
-            fail("wrong maximum", k);
     }
 
     // Wide encodings are converted before parsing; the byte-wise comparison covers the rest.
@@ -82,8 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         const bool utf8Bom = size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0;
         const QByteArray plain =
             QByteArray::fromRawData(utf8Bom ? data + 3 : data, int(utf8Bom ? size - 3 : size));
+        Recording reference;
+        if (readWithQString(plain, &reference, FuzzMaxSamples) != ok)
+            fail(ok ? "accepted what the plain reading refuses"
+                    : "refused what the plain reading accepts");
         // The texts are decoded as UTF-8 or Windows-1252, the reference reads Latin-1.
-        const QByteArray diff = difference(rec, readWithQString(plain), false);
+        const QByteArray diff = ok ? difference(rec, reference, false) : QByteArray();
         if (!diff.isEmpty())
             fail(diff.constData());
     }

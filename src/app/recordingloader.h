@@ -1,0 +1,70 @@
+#ifndef RECORDINGLOADER_H
+#define RECORDINGLOADER_H
+
+#include "recordingreader.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QShortcut;
+class QThread;
+class QTimer;
+class QWidget;
+
+// Loads a recording in a thread of its own, so the window keeps repainting and answering while a
+// large file is read. A load that takes longer than a moment shows its progress in percent in
+// the status label; Esc cancels it. Nothing of the window changes until a load has succeeded:
+// a cancelled or failed load restores the status text and leaves the rest alone.
+//
+// Starting a load while one runs abandons the running one. Destroying the loader cancels a
+// running load and waits for its thread, which stops within one chunk.
+class RecordingLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The window gets the busy cursor and the Esc shortcut; the label shows the progress.
+    RecordingLoader(QWidget *window, QLabel *statusLabel);
+    ~RecordingLoader() override;
+
+    // Options for every read (chunk size, limits). A progress callback among them is called in
+    // the reading thread once per chunk, before the loader's own, and may cancel the read.
+    void setReadOptions(const RecordingReader::Options &options);
+
+    void start(const QString &path);
+    void cancel();
+    bool isLoading() const { return bool(m_job); }
+
+    // How long a load runs before its progress shows.
+    static constexpr int ProgressDelayMs = 300;
+
+signals:
+    // The recording belongs to the loader; a receiver may move it away.
+    void loaded(const QString &path, Recording *recording);
+    void failed(const QString &path, const QString &error);
+    void cancelled(const QString &path);
+
+private:
+    struct Job;
+
+    void finish(const std::shared_ptr<Job> &job);
+    void showProgress();
+    // Cancels the running read, waits for its thread and forgets it.
+    void stopThread();
+
+    QPointer<QWidget> m_window;
+    QPointer<QLabel> m_statusLabel;
+    QShortcut *m_escape; // a child of the window
+    QTimer *m_progressDelay;
+    RecordingReader::Options m_options;
+    std::shared_ptr<Job> m_job;
+    QThread *m_thread = nullptr;
+    QString m_statusBefore;
+    bool m_progressShown = false;
+};
+
+#endif
