@@ -617,6 +617,8 @@ void TestTemplateFile::referencesConfined_data()
                                              << "absolute";
     QTest::newRow("folder") << "sub"
                             << "folder";
+    QTest::newRow("NUL in the name") << "in.png%00.txt"
+                                     << "broken";
     QTest::newRow("missing") << "none.png"
                              << "does not exist";
     QTest::newRow("not a picture") << "text.png"
