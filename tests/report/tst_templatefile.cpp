@@ -1099,8 +1099,13 @@ void TestTemplateFile::killedSaveLeavesOldTemplate()
     }
     QVERIFY2(killedMidway, "no kill landed while diagram files were being written");
     QVERIFY(finished);
-    // The finished save removed the old diagrams and the diagram files killed
-    // saves left. A save killed while QSaveFile wrote the HTML leaves its
+    // A kill may also land after the new HTML is in place, while unused files
+    // are removed; the next save finishes that.
+    QTextDocument again;
+    fillDocument(&again, QStringLiteral("new"), 400, 10);
+    QVERIFY2(TemplateFile::save(&again, file, &error), qPrintable(error));
+    // That save removed the old diagrams and the diagram files killed saves
+    // left. A save killed while QSaveFile wrote the HTML leaves its
     // temporary file ("report.html.XXXXXX"), which no template refers to.
     QStringList left = snapshot(QStringLiteral("tpl")).keys();
     left.erase(std::remove_if(left.begin(), left.end(),
