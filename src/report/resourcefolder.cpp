@@ -71,8 +71,8 @@ ResourceFolder::Kind ResourceFolder::resolve(const QUrl &name, QString *path, QS
         return Refused;
     }
     const QString relative = name.path(QUrl::FullyDecoded);
-    if (relative.isEmpty()) {
-        *why = tr("the name is empty");
+    if (relative.isEmpty() || relative.contains(QChar::Null)) {
+        *why = tr("the name is empty or broken");
         return Refused;
     }
     if (QDir::isAbsolutePath(relative)) {

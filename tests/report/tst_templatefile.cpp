@@ -617,6 +617,8 @@ void TestTemplateFile::referencesConfined_data()
                                              << "absolute";
     QTest::newRow("folder") << "sub"
                             << "folder";
+    QTest::newRow("NUL in the name") << "in.png%00.txt"
+                                     << "broken";
     QTest::newRow("missing") << "none.png"
                              << "does not exist";
     QTest::newRow("not a picture") << "text.png"
@@ -1097,8 +1099,31 @@ void TestTemplateFile::killedSaveLeavesOldTemplate()
     }
     QVERIFY2(killedMidway, "no kill landed while diagram files were being written");
     QVERIFY(finished);
-    // The finished save removed the old diagrams and what killed saves left.
-    QCOMPARE(snapshot(QStringLiteral("tpl")).size(), 1 + 400);
+    // A kill may also land after the new HTML is in place, while unused files
+    // are removed; the next save finishes that.
+    QTextDocument again;
+    fillDocument(&again, QStringLiteral("new"), 400, 10);
+    QVERIFY2(TemplateFile::save(&again, file, &error), qPrintable(error));
+    // That save removed the old diagrams and the diagram files killed saves
+    // left. A save killed while QSaveFile wrote the HTML leaves its
+    // temporary file ("report.html.XXXXXX"), which no template refers to.
+    QStringList left = snapshot(QStringLiteral("tpl")).keys();
+    left.erase(std::remove_if(left.begin(), left.end(),
+                              [](const QString &name) {
+                                  return QRegularExpression(
+                                             QStringLiteral("^report\\.html\\.[A-Za-z0-9]{6}$"))
+                                      .match(name)
+                                      .hasMatch();
+                              }),
+               left.end());
+    QRegularExpression diagram(QStringLiteral("^report-diagram-[0-9a-f]{16}(-[0-9]+)?\\.svg$"));
+    QStringList unexpected;
+    for (const QString &name : qAsConst(left)) {
+        if (name != QLatin1String("report.html") && !diagram.match(name).hasMatch())
+            unexpected << name;
+    }
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(' ')));
+    QCOMPARE(left.size(), 1 + 400);
 }
 
 int main(int argc, char *argv[])
