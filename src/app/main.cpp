@@ -1,14 +1,43 @@
+#include "commandline.h"
 #include "mainwindow.h"
+#include "reportrunner.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::parse(arguments);
+
+    if (commandLine.action == CommandLine::Help) {
+        QCoreApplication app(argc, argv);
+        QTextStream(stdout) << CommandLine::helpText();
+        return 0;
+    }
+    if (commandLine.action == CommandLine::Exit) {
+        QTextStream out(commandLine.exitCode == 0 ? stdout : stderr);
+        out << commandLine.message;
+        return commandLine.exitCode;
+    }
+    if (commandLine.action == CommandLine::WriteReports) {
+        // Reports need fonts and painting but no screen, also where none exists.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        QTextStream err(stderr);
+        return ReportRunner::run(commandLine, err);
+    }
+
     int result = 0;
     {
         QApplication app(argc, argv);
         MainWindow window;
         window.show();
+        window.openFiles(commandLine.recordings.value(0), commandLine.templatePath);
         result = app.exec();
     }
     return result;

@@ -121,7 +121,19 @@ void MainWindow::on_loadDiag_clicked()
                                                       tr("Quorelle Files (*.csv *.CSV)"));
     if (path.isEmpty())
         return;
+    openRecording(path);
+}
 
+void MainWindow::openFiles(const QString &recordingPath, const QString &templatePath)
+{
+    if (!recordingPath.isEmpty())
+        openRecording(recordingPath);
+    if (!templatePath.isEmpty())
+        openTemplate(templatePath);
+}
+
+void MainWindow::openRecording(const QString &path)
+{
     // Parse completely before touching any state, so a refused file loses nothing.
     Recording recording;
     QString error;
@@ -328,7 +340,11 @@ void MainWindow::on_loadTempl_clicked()
     fileDialog.setMimeTypeFilters({QStringLiteral("text/html"), QStringLiteral("text/plain")});
     if (fileDialog.exec() != QDialog::Accepted)
         return;
-    const QString fn = fileDialog.selectedFiles().constFirst();
+    openTemplate(fileDialog.selectedFiles().constFirst());
+}
+
+void MainWindow::openTemplate(const QString &fn)
+{
     if (load(fn)) {
         std::cout << "Open file" << std::endl;
     } else {

@@ -38,6 +38,8 @@ public:
     void setupPlot();
     QString getAmplitude(long i, long mouseIntX, QCPItemText *pText, std::string mode);
     QString getTimeUnit(long mouseIntX, int tb);
+    // Files named on the command line; either may be empty.
+    void openFiles(const QString &recordingPath, const QString &templatePath);
 
 protected:
     // Asks before unsaved report text is lost with the window.
@@ -70,6 +72,8 @@ private slots:
 private:
     friend struct MainWindowTestAccess;
 
+    void openRecording(const QString &path);
+    void openTemplate(const QString &fileName);
     void applyRecording(const QString &path, Recording &recording);
     bool saveTemplate();
     bool maybeSaveReport();

@@ -1,0 +1,130 @@
+#include "reportrunner.h"
+
+#include "commandline.h"
+#include "pdfexport.h"
+#include "qcpdocumentobject.h"
+#include "recording.h"
+#include "recordingfields.h"
+#include "recordingreader.h"
+#include "templatefields.h"
+#include "templatefile.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+// One line per failure, whatever the reason's own line breaks.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+const QSet<QString> &knownFields()
+{
+    static const QSet<QString> names = [] {
+        Recording empty;
+        QSet<QString> set;
+        const TemplateFields::Values values = recordingFields(empty, QString());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            set.insert(it.key());
+        return set;
+    }();
+    return names;
+}
+
+} // namespace
+
+QString ReportRunner::outputFor(const QString &outputDir, const QString &recording)
+{
+    return QDir(outputDir).filePath(QFileInfo(recording).completeBaseName() +
+                                    QStringLiteral(".pdf"));
+}
+
+int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
+{
+    const QString program = QStringLiteral("tracebook");
+    auto fail = [&](const QString &file, const QString &reason) {
+        err << program << ": " << QDir::toNativeSeparators(file) << ": " << oneLine(reason)
+            << Qt::endl;
+    };
+
+    // Read once to learn its fields; each report then starts from a fresh load,
+    // so nothing one recording fills in stays for the next.
+    QTextEdit probe;
+    QString error;
+    if (!TemplateFile::load(&probe, commandLine.templatePath, QDir::currentPath(), &error)) {
+        fail(commandLine.templatePath, error.isEmpty() ? tr("cannot read the template") : error);
+        return 1;
+    }
+    for (const QString &name : TemplateFields::names(probe.document())) {
+        if (!knownFields().contains(name))
+            err << program << ": " << QDir::toNativeSeparators(commandLine.templatePath) << ": "
+                << tr("warning: unknown field {{%1}} is left as written").arg(name) << Qt::endl;
+    }
+
+    if (!commandLine.outputDir.isEmpty() && !QDir().mkpath(commandLine.outputDir)) {
+        fail(commandLine.outputDir, tr("cannot create the output folder"));
+        return 1;
+    }
+
+    const int total = commandLine.recordings.size();
+    int failed = 0;
+    QSet<QString> written;
+    for (int k = 0; k < total; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString &input = commandLine.recordings.at(k);
+        const QString output = commandLine.output.isEmpty()
+                                   ? outputFor(commandLine.outputDir, input)
+                                   : commandLine.output;
+        const QString outputKey = QFileInfo(output).absoluteFilePath();
+        if (written.contains(outputKey)) {
+            fail(input, tr("its report %1 would replace the one written for an earlier "
+                           "recording of the same name")
+                            .arg(QDir::toNativeSeparators(output)));
+            ++failed;
+            continue;
+        }
+
+        Recording recording;
+        if (!RecordingReader::readFile(input, &recording, &error)) {
+            fail(input, error);
+            ++failed;
+            continue;
+        }
+        QTextEdit editor;
+        auto *handler = new QCPDocumentObject(&editor);
+        editor.document()->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat,
+                                                             handler);
+        if (!TemplateFile::load(&editor, commandLine.templatePath, QDir::currentPath(), &error)) {
+            fail(commandLine.templatePath, error);
+            ++failed;
+            continue;
+        }
+        QTextDocument *doc = editor.document();
+        TemplateFields::fill(doc, recordingFields(recording, input));
+        if (!PdfExport::print(doc, output, &error)) {
+            fail(input, error);
+            ++failed;
+            continue;
+        }
+        written.insert(outputKey);
+        err << QStringLiteral("[%1/%2] %3 -> %4 (%5 s)")
+                   .arg(k + 1)
+                   .arg(total)
+                   .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output))
+                   .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
+            << Qt::endl;
+    }
+    return failed == 0 ? 0 : 1;
+}
