@@ -6,6 +6,7 @@
 #include "pdfexport.h"
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
+#include "readoutformat.h"
 #include "recording.h"
 #include "recordingreader.h"
 #include "recordingview.h"
@@ -14,7 +15,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -180,8 +180,7 @@ void MainWindow::applyRecording(const QString &path, Recording &recording)
 
 QString MainWindow::startTime() const
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(ts), Qt::LocalTime)
-        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return ReadoutFormat::startTime(ts);
 }
 
 // ---------------------------------------------------------------- report: diagram and PDF

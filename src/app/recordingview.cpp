@@ -1,6 +1,7 @@
 #include "recordingview.h"
 
 #include "compactgraph.h"
+#include "readoutformat.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -171,10 +172,9 @@ QString RecordingView::getAmplitude(long i, long mouseIntX, QCPItemText *pText,
     QString unit;
     if (mode == "value") {
         // The sample at the cursor's own key, so value and time text agree.
-        const double mY = m_statistics[i].sample(int(mouseIntX)) / 100 * m_recording.e[i];
-        sValueUnit = QString::number(mY, 'f', 1);
-        unit = QString::fromStdString(m_recording.u[i]);
-        sValueUnit = sValueUnit + " " + unit;
+        const double mY =
+            ReadoutFormat::toUnit(m_statistics[i].sample(int(mouseIntX)), m_recording.e[i]);
+        sValueUnit = ReadoutFormat::value(mY, m_recording.u[i]);
     }
     if (mode == "tcursor")
         sValueUnit = getTimeUnit(mouseIntX, m_recording.tb);

@@ -6,14 +6,10 @@
 
 #include <string>
 
-// The texts a recording's numbers are shown with: at the cursors, in the
-// measurement table and in report fields, so they all read alike.
+// The texts a recording's values and start are shown with: at the cursors,
+// on the time axis and in report fields, so they all read alike. Times of
+// samples are MeasurementTable::timeText.
 namespace ReadoutFormat {
-
-// Time of sample key under the time base tb (milliseconds between samples):
-// milliseconds for tb = 1, seconds for the device's other time bases, and
-// milliseconds for any time base the device does not know.
-QString time(long key, int tb);
 
 // A stored percentage of full scale as a value in the channel's unit.
 double toUnit(double percent, double fullScale);
