@@ -1,13 +1,42 @@
 #include "appidentity.h"
+#include "commandline.h"
 #include "logging.h"
 #include "mainwindow.h"
+#include "reportrunner.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine commandLine = CommandLine::parse(arguments);
+
+    if (commandLine.action == CommandLine::Help) {
+        QCoreApplication app(argc, argv);
+        QTextStream(stdout) << CommandLine::helpText();
+        return 0;
+    }
+    if (commandLine.action == CommandLine::Exit) {
+        QTextStream out(commandLine.exitCode == 0 ? stdout : stderr);
+        out << commandLine.message;
+        return commandLine.exitCode;
+    }
+    if (commandLine.action == CommandLine::WriteReports) {
+        // Reports need fonts and painting but no screen, also where none exists.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        AppIdentity::apply();
+        QTextStream err(stderr);
+        return ReportRunner::run(commandLine, err);
+    }
+
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     int result = 0;
@@ -20,6 +49,7 @@ int main(int argc, char *argv[])
         MainWindow window;
         WindowGeometry::restore(&window);
         window.show();
+        window.openFiles(commandLine.recordings.value(0), commandLine.templatePath);
         result = app.exec();
         WindowGeometry::save(&window);
     }

@@ -10,7 +10,10 @@
 #include "pdfexport.h"
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
+#include "readoutformat.h"
 #include "recentfolders.h"
+#include "recordingfields.h"
+#include "templatefields.h"
 #include "recording.h"
 #include "recordingview.h"
 #include "reportdocument.h"
@@ -22,7 +25,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -177,6 +179,14 @@ void MainWindow::on_loadDiag_clicked()
     loadRecordingFile(path);
 }
 
+void MainWindow::openFiles(const QString &recordingPath, const QString &templatePath)
+{
+    if (!recordingPath.isEmpty())
+        loadRecordingFile(recordingPath);
+    if (!templatePath.isEmpty())
+        openTemplate(templatePath);
+}
+
 void MainWindow::loadRecordingFile(const QString &path)
 {
     RecentFolders::remember(RecentFolders::Recordings, path);
@@ -208,14 +218,12 @@ void MainWindow::applyRecording(const QString &path, Recording &recording)
 
     curveloaded = true;
 
-    recordingView->setRecording(std::move(recording),
-                                "t0: " + startTime() + "   -   Kelmar Tracebook " + version);
+    recordingView->setRecording(std::move(recording), ReadoutFormat::timeAxisLabel(ts, version));
 }
 
 QString MainWindow::startTime() const
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(ts), Qt::LocalTime)
-        .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return ReadoutFormat::startTime(ts);
 }
 
 // ---------------------------------------------------------------- report: diagram and PDF
@@ -256,7 +264,15 @@ void MainWindow::on_savePDF_clicked()
     RecentFolders::remember(RecentFolders::Pdfs, fileName);
     fileName = ensureSuffix(fileName, QStringLiteral("pdf"));
     QString error;
-    if (!PdfExport::print(ui->textEdit->document(), fileName, &error))
+    QTextDocument *report = ui->textEdit->document();
+    // The editor keeps the fields as typed; the PDF shows the recording's values.
+    std::unique_ptr<QTextDocument> filled;
+    if (curveloaded) {
+        filled = TemplateFields::filledCopy(
+            report, recordingFields(recordingView->recording(), projectname));
+        report = filled.get();
+    }
+    if (!PdfExport::print(report, fileName, &error))
         showError(tr("The PDF %1 was not written.\n%2").arg(fileName, error));
 }
 

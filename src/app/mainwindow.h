@@ -48,6 +48,8 @@ public:
     void setupPlot();
     QString getAmplitude(long i, long mouseIntX, QCPItemText *pText, std::string mode);
     QString getTimeUnit(long mouseIntX, int tb);
+    // Files named on the command line; either may be empty.
+    void openFiles(const QString &recordingPath, const QString &templatePath);
 
 protected:
     // Asks before unsaved report text is lost with the window.

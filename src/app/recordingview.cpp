@@ -1,6 +1,7 @@
 #include "recordingview.h"
 
 #include "compactgraph.h"
+#include "readoutformat.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -141,18 +142,23 @@ void RecordingView::showVals(QMouseEvent *event)
         clearCursors();
         m_plot->replot(QCustomPlot::rpRefreshHint);
     } else if (event->button() == Qt::RightButton) {
-        Cursor cursor;
-        cursor.key = mouseX;
-        cursor.sample = sampleAt(mouseX);
-        cursor.line = new QCPItemStraightLine(m_plot);
-        cursor.texts[0] = new QCPItemText(m_plot);
-        for (int i = 1; i < 5; ++i)
-            cursor.texts[i] = new QCPItemText(m_plot);
-        placeCursor(cursor);
-        m_cursors.append(cursor);
-        updateMeasurement();
+        addCursor(mouseX);
         m_plot->replot(QCustomPlot::rpRefreshHint);
     }
+}
+
+void RecordingView::addCursor(double key)
+{
+    Cursor cursor;
+    cursor.key = key;
+    cursor.sample = sampleAt(key);
+    cursor.line = new QCPItemStraightLine(m_plot);
+    cursor.texts[0] = new QCPItemText(m_plot);
+    for (int i = 1; i < 5; ++i)
+        cursor.texts[i] = new QCPItemText(m_plot);
+    placeCursor(cursor);
+    m_cursors.append(cursor);
+    updateMeasurement();
 }
 
 void RecordingView::placeCursor(Cursor &cursor)
@@ -171,10 +177,9 @@ QString RecordingView::getAmplitude(long i, long mouseIntX, QCPItemText *pText,
     QString unit;
     if (mode == "value") {
         // The sample at the cursor's own key, so value and time text agree.
-        const double mY = m_statistics[i].sample(int(mouseIntX)) / 100 * m_recording.e[i];
-        sValueUnit = QString::number(mY, 'f', 1);
-        unit = QString::fromStdString(m_recording.u[i]);
-        sValueUnit = sValueUnit + " " + unit;
+        const double mY =
+            ReadoutFormat::toUnit(m_statistics[i].sample(int(mouseIntX)), m_recording.e[i]);
+        sValueUnit = ReadoutFormat::value(mY, m_recording.u[i]);
     }
     if (mode == "tcursor")
         sValueUnit = getTimeUnit(mouseIntX, m_recording.tb);

@@ -38,6 +38,7 @@ public:
     void setupPlot();
     // Takes over the recording, shows it over its whole length and removes all cursors.
     void setRecording(Recording &&recording, const QString &timeAxisLabel);
+    const Recording &recording() const { return m_recording; }
 
     // Cursor readout: a right press adds a cursor, a left press removes all of them (a left
     // press on a cursor line starts dragging it instead, and never arrives here).
@@ -45,6 +46,8 @@ public:
     QString getAmplitude(long i, long mouseIntX, QCPItemText *pText, const std::string &mode);
     static QString getTimeUnit(long mouseIntX, int tb);
     void clearCursors();
+    // A cursor at the key, as a right press there places it; no replot.
+    void addCursor(double key);
     int cursorCount() const;
     // Moves the cursor placed index-th (from 0) to the key, as dragging its line does.
     void moveCursor(int index, double key);

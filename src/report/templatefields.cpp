@@ -1,5 +1,8 @@
 #include "templatefields.h"
 
+#include "qcpdocumentobject.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -46,6 +49,17 @@ QStringList TemplateFields::fill(QTextDocument *doc, const Values &values)
         cursor.insertText(it.value(), format);
     });
     return unknown;
+}
+
+std::unique_ptr<QTextDocument> TemplateFields::filledCopy(QTextDocument *doc, const Values &values)
+{
+    // With doc as parent, a picture the copy lacks is asked of doc's own
+    // loadResource, never read from disk by the copy.
+    std::unique_ptr<QTextDocument> copy(doc->clone(doc));
+    auto *diagrams = new QCPDocumentObject(copy.get());
+    copy->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, diagrams);
+    fill(copy.get(), values);
+    return copy;
 }
 
 QStringList TemplateFields::names(const QTextDocument *doc)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QTextDocument;
 
 // Fills the fields a report template may hold, written {{name}}, with the
@@ -19,6 +21,10 @@ public:
     // first character, also where formatting splits a field. Unknown fields
     // stay as written; their names are returned once each, in document order.
     static QStringList fill(QTextDocument *doc, const Values &values);
+
+    // A copy of doc with its fields filled, ready to print: embedded diagrams
+    // draw in it, and the pictures it needs come from doc.
+    static std::unique_ptr<QTextDocument> filledCopy(QTextDocument *doc, const Values &values);
 
     // Names of all fields in doc, once each, in document order.
     static QStringList names(const QTextDocument *doc);

@@ -1,0 +1,114 @@
+#include "commandline.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+
+namespace {
+
+struct Options
+{
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            CommandLine::tr("Show this help and exit.")};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")},
+                               CommandLine::tr("Show the version and exit.")};
+    QCommandLineOption templateFile{QStringLiteral("template"),
+                                    CommandLine::tr("The report template (HTML) to use."),
+                                    CommandLine::tr("file")};
+    QCommandLineOption output{
+        QStringLiteral("output"),
+        CommandLine::tr("Write the report of one recording to this PDF file."),
+        CommandLine::tr("file")};
+    QCommandLineOption outputDir{
+        QStringLiteral("output-dir"),
+        CommandLine::tr("Write one PDF per recording into this folder, named after the recording."),
+        CommandLine::tr("folder")};
+};
+
+void setUp(QCommandLineParser &parser, const Options &options)
+{
+    parser.setApplicationDescription(
+        CommandLine::tr("Turns recordings of the four-channel device into reports.\n"
+                        "Without --output or --output-dir the window opens, with the recording "
+                        "and the template loaded when given."));
+    parser.addOptions(
+        {options.help, options.version, options.templateFile, options.output, options.outputDir});
+    parser.addPositionalArgument(QStringLiteral("recordings"),
+                                 CommandLine::tr("Recording files (CSV)."),
+                                 CommandLine::tr("[recording.csv...]"));
+}
+
+} // namespace
+
+QString CommandLine::helpText()
+{
+    QCommandLineParser parser;
+    const Options options;
+    setUp(parser, options);
+    return parser.helpText();
+}
+
+CommandLine CommandLine::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    const Options options;
+    setUp(parser, options);
+    const QCommandLineOption &helpOption = options.help;
+    const QCommandLineOption &versionOption = options.version;
+    const QCommandLineOption &templateOption = options.templateFile;
+    const QCommandLineOption &outputOption = options.output;
+    const QCommandLineOption &outputDirOption = options.outputDir;
+
+    CommandLine result;
+    const QString program =
+        arguments.isEmpty() ? QStringLiteral("tracebook") : QFileInfo(arguments.first()).fileName();
+    auto usageError = [&](const QString &text) {
+        result.action = Exit;
+        result.exitCode = UsageError;
+        result.message = program + QStringLiteral(": ") + text + QLatin1Char('\n') +
+                         tr("Try '%1 --help' for more information.").arg(program) +
+                         QLatin1Char('\n');
+        return result;
+    };
+
+    if (!parser.parse(arguments))
+        return usageError(parser.errorText());
+    if (parser.isSet(helpOption)) {
+        result.action = Help;
+        return result;
+    }
+    if (parser.isSet(versionOption)) {
+        result.action = Exit;
+        result.message = QStringLiteral("Tracebook %1\n").arg(QStringLiteral(TRACEBOOK_VERSION));
+        return result;
+    }
+
+    result.templatePath = parser.value(templateOption);
+    result.output = parser.value(outputOption);
+    result.outputDir = parser.value(outputDirOption);
+    result.recordings = parser.positionalArguments();
+    if (parser.isSet(templateOption) && result.templatePath.isEmpty())
+        return usageError(tr("--template needs a file name."));
+
+    const bool writes = parser.isSet(outputOption) || parser.isSet(outputDirOption);
+    if (!writes) {
+        if (result.recordings.size() > 1)
+            return usageError(tr("the window opens one recording; to write reports for several, "
+                                 "give --template and --output-dir."));
+        return result;
+    }
+    if (parser.isSet(outputOption) && parser.isSet(outputDirOption))
+        return usageError(tr("give either --output or --output-dir, not both."));
+    if (parser.isSet(outputOption) && result.output.isEmpty())
+        return usageError(tr("--output needs a file name."));
+    if (parser.isSet(outputDirOption) && result.outputDir.isEmpty())
+        return usageError(tr("--output-dir needs a folder."));
+    if (result.templatePath.isEmpty())
+        return usageError(tr("writing reports needs --template."));
+    if (result.recordings.isEmpty())
+        return usageError(tr("no recording given."));
+    if (!result.output.isEmpty() && result.recordings.size() > 1)
+        return usageError(tr("--output takes one recording; use --output-dir for %1.")
+                              .arg(result.recordings.size()));
+    result.action = WriteReports;
+    return result;
+}

@@ -1,0 +1,37 @@
+#ifndef COMMANDLINE_H
+#define COMMANDLINE_H
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do on its command line:
+//   tracebook [--template T.html] [RECORDING.csv]            the window
+//   tracebook --template T.html --output OUT.pdf REC.csv     one report, no window
+//   tracebook --template T.html --output-dir DIR REC...      one report each
+struct CommandLine
+{
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
+public:
+    enum Action { ShowWindow, WriteReports, Help, Exit };
+
+    Action action = ShowWindow;
+    int exitCode = 0; // with Exit
+    QString message;  // with Exit: help or version (stdout), or a usage error (stderr)
+    QString templatePath;
+    QString output;    // one report
+    QString outputDir; // one report per recording
+    QStringList recordings;
+
+    // Exit status of a usage error.
+    static constexpr int UsageError = 2;
+
+    // arguments as main() got them, program name first. Needs no application
+    // object, so the platform can be chosen afterwards.
+    static CommandLine parse(const QStringList &arguments);
+    // The text of --help; needs an application object for the program's name.
+    static QString helpText();
+};
+
+#endif // COMMANDLINE_H

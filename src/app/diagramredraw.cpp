@@ -1,0 +1,92 @@
+#include "diagramredraw.h"
+
+#include "diagramstate.h"
+#include "qcpdocumentobject.h"
+#include "readoutformat.h"
+#include "recordingview.h"
+
+#include <QTableWidget>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <qcustomplot.h>
+
+#include <cmath>
+
+struct DiagramRedraw::Private
+{
+    // The window's channel colours.
+    const QColor colors[6] = {Qt::red,     Qt::blue,    Qt::darkGreen,
+                              Qt::magenta, Qt::darkRed, Qt::darkRed};
+    QCustomPlot plot;
+    QTableWidget table; // the view's measurement table, never shown
+    RecordingView view{&plot, &table, colors};
+    int sampleCount = 0;
+    double msPerKey = 1;
+};
+
+DiagramRedraw::DiagramRedraw(Recording &&recording, const QString &version) : d(new Private)
+{
+    d->sampleCount = recording.sampleCount();
+    // A time base the device never writes still needs a key for every time.
+    d->msPerKey = recording.tb > 0 ? recording.tb : 1;
+    const QString label = ReadoutFormat::timeAxisLabel(recording.ts, version);
+    d->view.setupPlot();
+    d->view.setRecording(std::move(recording), label);
+}
+
+DiagramRedraw::~DiagramRedraw()
+{
+    delete d;
+}
+
+int DiagramRedraw::apply(QTextDocument *doc)
+{
+    QVector<int> positions;
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().objectType() != QCPDocumentObject::PlotTextFormat)
+                continue;
+            for (int i = 0; i < fragment.length(); ++i)
+                positions.append(fragment.position() + i);
+        }
+    }
+
+    QCustomPlot *plot = &d->plot;
+    const double lastKey = d->sampleCount - 1;
+    for (const int position : positions) {
+        QTextCursor cursor(doc);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        const DiagramPicture old = QCPDocumentObject::picture(cursor.charFormat());
+        if (old.isNull())
+            continue;
+
+        DiagramState state;
+        if (old.hasState()) {
+            state = old.state();
+        } else {
+            state.timeFromMs = 0;
+            state.timeToMs = d->sampleCount * d->msPerKey;
+            state.valueFrom = 0;
+            state.valueTo = 101;
+            state.legend = true;
+        }
+        d->view.clearCursors();
+        plot->xAxis->setRange(state.timeFromMs / d->msPerKey, state.timeToMs / d->msPerKey);
+        plot->yAxis->setRange(state.valueFrom, state.valueTo);
+        plot->legend->setVisible(state.legend);
+        for (const double time : state.cursorTimesMs) {
+            const double key = time / d->msPerKey;
+            if (key >= 0 && key <= lastKey)
+                d->view.addCursor(key);
+        }
+
+        const QSizeF size = old.size();
+        const QTextCharFormat format = QCPDocumentObject::generatePlotFormat(
+            plot, qRound(size.width()), qRound(size.height()), d->msPerKey);
+        cursor.setCharFormat(format);
+    }
+    return positions.size();
+}

@@ -1,0 +1,30 @@
+#ifndef DIAGRAMREDRAW_H
+#define DIAGRAMREDRAW_H
+
+#include "recording.h"
+
+#include <QString>
+
+class QTextDocument;
+
+// Draws the diagrams of a report afresh from another recording, without a
+// window: each at its size in the report, with its stored time and value
+// ranges, legend and cursors (those whose time falls inside the recording).
+// A diagram without a stored state shows the whole recording in the standard
+// view, with the legend and no cursors.
+class DiagramRedraw
+{
+public:
+    // Takes the recording over; its samples are shared with the diagram.
+    DiagramRedraw(Recording &&recording, const QString &version);
+    ~DiagramRedraw();
+
+    // Replaces every diagram in doc; returns how many there were.
+    int apply(QTextDocument *doc);
+
+private:
+    struct Private;
+    Private *d;
+};
+
+#endif // DIAGRAMREDRAW_H

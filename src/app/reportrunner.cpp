@@ -1,0 +1,134 @@
+#include "reportrunner.h"
+
+#include "commandline.h"
+#include "diagramredraw.h"
+#include "pdfexport.h"
+#include "qcpdocumentobject.h"
+#include "recording.h"
+#include "recordingfields.h"
+#include "recordingreader.h"
+#include "reportdocument.h"
+#include "templatefields.h"
+#include "templatefile.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <QTextDocument>
+#include <QTextStream>
+
+#include <memory>
+
+namespace {
+
+// One line per failure, whatever the reason's own line breaks.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+const QSet<QString> &knownFields()
+{
+    static const QSet<QString> names = [] {
+        Recording empty;
+        QSet<QString> set;
+        const TemplateFields::Values values = recordingFields(empty, QString());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            set.insert(it.key());
+        return set;
+    }();
+    return names;
+}
+
+} // namespace
+
+QString ReportRunner::outputFor(const QString &outputDir, const QString &recording)
+{
+    return QDir(outputDir).filePath(QFileInfo(recording).completeBaseName() +
+                                    QStringLiteral(".pdf"));
+}
+
+int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
+{
+    const QString program = QStringLiteral("tracebook");
+    auto fail = [&](const QString &file, const QString &reason) {
+        err << program << ": " << QDir::toNativeSeparators(file) << ": " << oneLine(reason)
+            << Qt::endl;
+    };
+
+    // Read once to learn its fields and what it leaves out; each report then
+    // starts from a fresh load, so nothing one recording fills in stays for the next.
+    ReportDocument probe;
+    QString error;
+    QStringList problems;
+    if (!TemplateFile::load(&probe, commandLine.templatePath, &error, &problems)) {
+        fail(commandLine.templatePath, error.isEmpty() ? tr("cannot read the template") : error);
+        return 1;
+    }
+    for (const QString &problem : qAsConst(problems))
+        err << program << ": " << QDir::toNativeSeparators(commandLine.templatePath) << ": "
+            << tr("warning: %1").arg(oneLine(problem)) << Qt::endl;
+    for (const QString &name : TemplateFields::names(&probe)) {
+        if (!knownFields().contains(name))
+            err << program << ": " << QDir::toNativeSeparators(commandLine.templatePath) << ": "
+                << tr("warning: unknown field {{%1}} is left as written").arg(name) << Qt::endl;
+    }
+
+    if (!commandLine.outputDir.isEmpty() && !QDir().mkpath(commandLine.outputDir)) {
+        fail(commandLine.outputDir, tr("cannot create the output folder"));
+        return 1;
+    }
+
+    const int total = commandLine.recordings.size();
+    int failed = 0;
+    QSet<QString> written;
+    for (int k = 0; k < total; ++k) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString &input = commandLine.recordings.at(k);
+        const QString output = commandLine.output.isEmpty()
+                                   ? outputFor(commandLine.outputDir, input)
+                                   : commandLine.output;
+        const QString outputKey = QFileInfo(output).absoluteFilePath();
+        if (written.contains(outputKey)) {
+            fail(input, tr("its report %1 would replace the one written for an earlier "
+                           "recording of the same name")
+                            .arg(QDir::toNativeSeparators(output)));
+            ++failed;
+            continue;
+        }
+
+        Recording recording;
+        if (!RecordingReader::readFile(input, &recording, &error)) {
+            fail(input, error);
+            ++failed;
+            continue;
+        }
+        ReportDocument doc;
+        QCPDocumentObject diagrams;
+        doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
+        if (!TemplateFile::load(&doc, commandLine.templatePath, &error)) {
+            fail(commandLine.templatePath, error);
+            ++failed;
+            continue;
+        }
+        TemplateFields::fill(&doc, recordingFields(recording, QFileInfo(input).completeBaseName()));
+        DiagramRedraw(std::move(recording), QCoreApplication::applicationVersion()).apply(&doc);
+        if (!PdfExport::print(&doc, output, &error)) {
+            fail(input, error);
+            ++failed;
+            continue;
+        }
+        written.insert(outputKey);
+        err << QStringLiteral("[%1/%2] %3 -> %4 (%5 s)")
+                   .arg(k + 1)
+                   .arg(total)
+                   .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output))
+                   .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
+            << Qt::endl;
+    }
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,29 @@
+#ifndef REPORTRUNNER_H
+#define REPORTRUNNER_H
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+struct CommandLine;
+
+// Writes one PDF report per recording from a template, without a window:
+// fields filled, diagrams drawn afresh from each recording. A recording that
+// fails is named on the error stream with the reason and skipped.
+class ReportRunner
+{
+    Q_DECLARE_TR_FUNCTIONS(ReportRunner)
+
+public:
+    // 0 when every report was written, 1 when some failed.
+    static int run(const CommandLine &commandLine, QTextStream &err);
+
+    // Where the report of recording goes with --output-dir.
+    static QString outputFor(const QString &outputDir, const QString &recording);
+
+private:
+    ReportRunner() = delete;
+};
+
+#endif // REPORTRUNNER_H

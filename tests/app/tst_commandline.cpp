@@ -1,0 +1,153 @@
+#include "commandline.h"
+#include "reportrunner.h"
+
+#include <QtTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void outputFor_data();
+    void outputFor();
+};
+
+void TestCommandLine::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("templatePath");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("outputDir");
+    QTest::addColumn<QStringList>("recordings");
+
+    const int window = CommandLine::ShowWindow;
+    const int write = CommandLine::WriteReports;
+    const int exitNow = CommandLine::Exit;
+    const int usage = CommandLine::UsageError;
+
+    QTest::newRow("nothing: the window") << QStringList{} << window << 0 << ""
+                                         << ""
+                                         << "" << QStringList{};
+    QTest::newRow("one recording: the window") << QStringList{"a.csv"} << window << 0 << ""
+                                               << ""
+                                               << "" << QStringList{"a.csv"};
+    QTest::newRow("template and recording: the window")
+        << QStringList{"--template", "t.html", "a.csv"} << window << 0 << "t.html"
+        << ""
+        << "" << QStringList{"a.csv"};
+    QTest::newRow("help") << QStringList{"--help"} << int(CommandLine::Help) << 0 << ""
+                          << ""
+                          << "" << QStringList{};
+    QTest::newRow("help, short") << QStringList{"-h"} << int(CommandLine::Help) << 0 << ""
+                                 << ""
+                                 << "" << QStringList{};
+    QTest::newRow("version") << QStringList{"--version"} << exitNow << 0 << ""
+                             << ""
+                             << "" << QStringList{};
+    QTest::newRow("one report") << QStringList{"--template", "t.html", "--output", "o.pdf", "a.csv"}
+                                << write << 0 << "t.html"
+                                << "o.pdf"
+                                << "" << QStringList{"a.csv"};
+    QTest::newRow("option with =")
+        << QStringList{"--template=t.html", "--output=o.pdf", "a.csv"} << write << 0 << "t.html"
+        << "o.pdf"
+        << "" << QStringList{"a.csv"};
+    QTest::newRow("reports into a folder")
+        << QStringList{"--template", "t.html", "--output-dir", "d", "a.csv", "b.csv"} << write << 0
+        << "t.html"
+        << ""
+        << "d" << QStringList{"a.csv", "b.csv"};
+    QTest::newRow("unknown option") << QStringList{"--bogus", "a.csv"} << exitNow << usage << ""
+                                    << ""
+                                    << "" << QStringList{};
+    QTest::newRow("output with two recordings")
+        << QStringList{"--template", "t.html", "--output", "o.pdf", "a.csv", "b.csv"} << exitNow
+        << usage << ""
+        << ""
+        << "" << QStringList{};
+    QTest::newRow("output without recording")
+        << QStringList{"--template", "t.html", "--output", "o.pdf"} << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
+    QTest::newRow("output dir without recording")
+        << QStringList{"--template", "t.html", "--output-dir", "d"} << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
+    QTest::newRow("output without template")
+        << QStringList{"--output", "o.pdf", "a.csv"} << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
+    QTest::newRow("output and output dir")
+        << QStringList{"--template", "t", "--output", "o.pdf", "--output-dir", "d", "a.csv"}
+        << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
+    QTest::newRow("empty output name")
+        << QStringList{"--template", "t", "--output=", "a.csv"} << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
+    QTest::newRow("option value missing") << QStringList{"--template"} << exitNow << usage << ""
+                                          << ""
+                                          << "" << QStringList{};
+    QTest::newRow("two recordings in the window")
+        << QStringList{"a.csv", "b.csv"} << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
+}
+
+void TestCommandLine::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(int, exitCode);
+    QFETCH(QString, templatePath);
+    QFETCH(QString, output);
+    QFETCH(QString, outputDir);
+    QFETCH(QStringList, recordings);
+
+    arguments.prepend(QStringLiteral("/usr/bin/tracebook"));
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(int(line.action), action);
+    QCOMPARE(line.exitCode, exitCode);
+    if (action == CommandLine::Exit && exitCode != 0) {
+        // A usage error names the program and points to --help.
+        QVERIFY2(line.message.startsWith(QLatin1String("tracebook: ")), qPrintable(line.message));
+        QVERIFY(line.message.contains(QLatin1String("--help")));
+        return;
+    }
+    QCOMPARE(line.templatePath, templatePath);
+    QCOMPARE(line.output, output);
+    QCOMPARE(line.outputDir, outputDir);
+    QCOMPARE(line.recordings, recordings);
+}
+
+void TestCommandLine::outputFor_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("recording");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "out"
+                           << "data/run1.csv"
+                           << "out/run1.pdf";
+    QTest::newRow("dotted name keeps its dots") << "out"
+                                                << "/x/run.2.csv"
+                                                << "out/run.2.pdf";
+    QTest::newRow("no suffix") << "/tmp/o"
+                               << "run"
+                               << "/tmp/o/run.pdf";
+}
+
+void TestCommandLine::outputFor()
+{
+    QFETCH(QString, dir);
+    QFETCH(QString, recording);
+    QFETCH(QString, expected);
+    QCOMPARE(ReportRunner::outputFor(dir, recording), expected);
+}
+
+QTEST_APPLESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

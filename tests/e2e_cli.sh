@@ -1,0 +1,86 @@
+#!/bin/sh
+# Reports from the command line with the real binary and no display at all:
+# help and version, one report, several with a refused recording among them,
+# and the usage errors. The PDFs are read back with poppler.
+BIN=$1
+SRC=$2
+set -eu
+unset DISPLAY WAYLAND_DISPLAY
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+fail() { echo "FAIL: $*"; [ -f err ] && cat err; exit 1; }
+
+# recording NAME TIMEBASE: a short recording of 2000 samples, a ramp on P1
+recording() {
+  {
+    printf 'Start time,1747132800\nRecorder,1111\nTrigger,0\nThreshold,0\nEdge,0\n'
+    printf 'Duration,2\nTime base,%s\n' "$2"
+    printf 'Full scale P1,10\nFull scale P2,200\nFull scale P3,20\nFull scale P4,10\n'
+    printf 'Unit P1,bar\nUnit P2,degC\nUnit P3,mA\nUnit P4,V\n'
+    awk 'BEGIN { for (i = 0; i < 2000; i++) printf "%d,%.3f,%.1f,%.2f,%.1f\n", i, i / 250.0, 20 + (i % 7), 12, 4.8 }'
+  } > "$1"
+}
+recording run1.csv 1
+recording run2.csv 10
+printf 'not a recording\n' > broken.csv
+cat > report.html <<'HTML'
+<html><body><h1>Report {{recording}}</h1>
+<p>Started {{start}}; {{samples}} samples over {{duration}} at {{timebase}}.</p>
+<p>P1 from {{min1}} to {{max1}}, mean {{mean1}}; full scale {{fullscale1}} {{unit1}}.</p>
+<p>Left alone: {{nosuchname}}</p></body></html>
+HTML
+
+# Help and version print and end with 0, with no display.
+"$BIN" --help > out 2> err || fail "--help exit $?"
+grep -q -- "--output-dir" out || fail "--help does not list --output-dir"
+"$BIN" --version > out 2> err || fail "--version exit $?"
+grep -q "^Tracebook 1.0" out || fail "--version printed: $(cat out)"
+
+# One report.
+"$BIN" --template report.html --output one.pdf run1.csv 2> err || fail "one report: exit $?"
+[ -s one.pdf ] || fail "no one.pdf"
+grep -q '^\[1/1\] run1.csv -> one.pdf (' err || fail "no progress line"
+grep -q 'nosuchname' err || fail "no warning about the unknown field"
+pdfinfo one.pdf | grep -q 'Page size: *59[45].* x 84[12].* pts (A4)' || fail "not A4: $(pdfinfo one.pdf)"
+pdftotext one.pdf one.txt
+for text in "Report run1" "2000 samples over 2000 ms at 1 ms" "P1 from 0.0 bar to 8.0 bar" \
+  "mean 4.0 bar" "full scale 10 bar" "Left alone: {{nosuchname}}"; do
+  grep -qF "$text" one.txt || fail "one.pdf lacks '$text': $(cat one.txt)"
+done
+
+# Several reports into a new folder; the refused recording fails alone.
+set +e
+"$BIN" --template report.html --output-dir reports run1.csv broken.csv run2.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "batch with a refused recording: exit $rc, expected 1"
+[ -s reports/run1.pdf ] && [ -s reports/run2.pdf ] || fail "reports missing: $(ls reports)"
+[ ! -e reports/broken.pdf ] || fail "a PDF was written for the refused recording"
+grep -q '^tracebook: broken.csv: ' err || fail "no line naming broken.csv"
+grep -q '^\[3/3\] run2.csv -> reports/run2.pdf (' err || fail "no progress for run2"
+pdftotext reports/run2.pdf - | grep -qF "2000 samples over 20.00 s at 10 ms" || fail "run2 fields"
+
+# An existing PDF is replaced whole or not at all.
+cp one.pdf keep.pdf
+set +e
+"$BIN" --template missing.html --output keep.pdf run1.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "missing template: exit $rc"
+grep -q 'missing.html' err || fail "missing template not named"
+cmp -s one.pdf keep.pdf || fail "keep.pdf changed although nothing was written"
+
+# Usage errors end with 2 and write nothing.
+for args in "--bogus run1.csv" "--template report.html --output x.pdf run1.csv run2.csv" \
+  "--template report.html --output x.pdf" "--output x.pdf run1.csv"; do
+  set +e
+  # shellcheck disable=SC2086
+  "$BIN" $args > out 2> err
+  rc=$?
+  set -e
+  [ "$rc" -eq 2 ] || fail "'$args': exit $rc, expected 2"
+  [ ! -e x.pdf ] || fail "'$args' wrote x.pdf"
+done
+echo "command-line e2e passed"
