@@ -1,6 +1,7 @@
 #include "diagramredraw.h"
 
 #include "diagramstate.h"
+#include "measurementreport.h"
 #include "qcpdocumentobject.h"
 #include "readoutformat.h"
 #include "recordingview.h"
@@ -23,10 +24,24 @@ struct DiagramRedraw::Private
     RecordingView view{&plot, &table, colors};
     int sampleCount = 0;
     double msPerKey = 1;
+    QString caption;
+
+    // Cursors at the times that fall inside the recording.
+    void placeCursors(const QVector<double> &timesMs)
+    {
+        view.clearCursors();
+        for (const double time : timesMs) {
+            const double key = time / msPerKey;
+            if (key >= 0 && key <= sampleCount - 1)
+                view.addCursor(key);
+        }
+    }
 };
 
-DiagramRedraw::DiagramRedraw(Recording &&recording, const QString &version) : d(new Private)
+DiagramRedraw::DiagramRedraw(Recording &&recording, const QString &name, const QString &version)
+    : d(new Private)
 {
+    d->caption = MeasurementReport::caption(name, ReadoutFormat::startTime(recording.ts));
     d->sampleCount = recording.sampleCount();
     // A time base the device never writes still needs a key for every time.
     d->msPerKey = recording.tb > 0 ? recording.tb : 1;
@@ -54,7 +69,6 @@ int DiagramRedraw::apply(QTextDocument *doc)
     }
 
     QCustomPlot *plot = &d->plot;
-    const double lastKey = d->sampleCount - 1;
     for (const int position : positions) {
         QTextCursor cursor(doc);
         cursor.setPosition(position);
@@ -73,20 +87,21 @@ int DiagramRedraw::apply(QTextDocument *doc)
             state.valueTo = 101;
             state.legend = true;
         }
-        d->view.clearCursors();
         plot->xAxis->setRange(state.timeFromMs / d->msPerKey, state.timeToMs / d->msPerKey);
         plot->yAxis->setRange(state.valueFrom, state.valueTo);
         plot->legend->setVisible(state.legend);
-        for (const double time : state.cursorTimesMs) {
-            const double key = time / d->msPerKey;
-            if (key >= 0 && key <= lastKey)
-                d->view.addCursor(key);
-        }
+        d->placeCursors(state.cursorTimesMs);
 
         const QSizeF size = old.size();
         const QTextCharFormat format = QCPDocumentObject::generatePlotFormat(
             plot, qRound(size.width()), qRound(size.height()), d->msPerKey);
         cursor.setCharFormat(format);
     }
-    return positions.size();
+
+    const QVector<QTextTable *> tables = MeasurementReport::tables(doc);
+    for (QTextTable *table : tables) {
+        d->placeCursors(MeasurementReport::cursorTimes(table));
+        MeasurementReport::refill(table, d->caption, d->view.measurement());
+    }
+    return positions.size() + tables.size();
 }

@@ -11,15 +11,16 @@ class QTextDocument;
 // window: each at its size in the report, with its stored time and value
 // ranges, legend and cursors (those whose time falls inside the recording).
 // A diagram without a stored state shows the whole recording in the standard
-// view, with the legend and no cursors.
+// view, with the legend and no cursors. Measurement tables are measured again
+// at their cursor times, with the new recording's name in their caption.
 class DiagramRedraw
 {
 public:
     // Takes the recording over; its samples are shared with the diagram.
-    DiagramRedraw(Recording &&recording, const QString &version);
+    DiagramRedraw(Recording &&recording, const QString &name, const QString &version);
     ~DiagramRedraw();
 
-    // Replaces every diagram in doc; returns how many there were.
+    // Replaces every diagram and measurement in doc; returns how many there were.
     int apply(QTextDocument *doc);
 
 private:

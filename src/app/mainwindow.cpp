@@ -233,7 +233,7 @@ void MainWindow::on_measureToReport_clicked()
     if (!curveloaded || recordingView->cursorCount() == 0)
         return;
     QTextCursor cursor = ui->textEdit->textCursor();
-    MeasurementReport::insert(cursor, tr("Recording %1, started %2").arg(projectname, startTime()),
+    MeasurementReport::insert(cursor, MeasurementReport::caption(projectname, startTime()),
                               recordingView->measurement(), recordingView->measurementColors());
     ui->textEdit->setTextCursor(cursor);
 }

@@ -115,8 +115,10 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             ++failed;
             continue;
         }
-        TemplateFields::fill(&doc, recordingFields(recording, QFileInfo(input).completeBaseName()));
-        DiagramRedraw(std::move(recording), QCoreApplication::applicationVersion()).apply(&doc);
+        const QString name = QFileInfo(input).completeBaseName();
+        TemplateFields::fill(&doc, recordingFields(recording, name));
+        DiagramRedraw(std::move(recording), name, QCoreApplication::applicationVersion())
+            .apply(&doc);
         if (!PdfExport::print(&doc, output, &error)) {
             fail(input, error);
             ++failed;

@@ -2,7 +2,10 @@
 
 #include "measurementtable.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 
 QTextTable *MeasurementReport::insert(QTextCursor &cursor, const QString &caption,
@@ -56,4 +59,109 @@ QTextTable *MeasurementReport::insert(QTextCursor &cursor, const QString &captio
     cursor.endEditBlock();
     cursor = after;
     return textTable;
+}
+
+namespace {
+
+QString cellText(QTextTable *table, int row, int column)
+{
+    const QTextTableCell cell = table->cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText().trimmed();
+}
+
+// Replaces what a range holds by text in the format of its first character.
+void replaceText(QTextCursor cursor, const QString &text)
+{
+    QTextCursor first(cursor.document());
+    first.setPosition(cursor.selectionStart() + 1);
+    const QTextCharFormat format = cursor.hasSelection() ? first.charFormat() : cursor.charFormat();
+    cursor.insertText(text, format);
+}
+
+void collectTables(QTextFrame *frame, QVector<QTextTable *> *found)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(child)) {
+            const QStringList columns = MeasurementTable::columnTitles();
+            const QStringList rows = MeasurementTable::rowTitles();
+            bool matches =
+                table->rows() == rows.size() + 1 && table->columns() == columns.size() + 1;
+            for (int c = 0; matches && c < columns.size(); ++c)
+                matches = cellText(table, 0, c + 1) == columns.at(c);
+            for (int r = 0; matches && r < rows.size(); ++r)
+                matches = cellText(table, r + 1, 0) == rows.at(r);
+            if (matches)
+                found->append(table);
+        }
+        collectTables(child, found);
+    }
+}
+
+// "200 ms" or "0.20 s", as MeasurementTable::timeText writes a time.
+bool parseTime(const QString &text, double *ms)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return false;
+    bool ok = false;
+    const double number = parts.at(0).toDouble(&ok);
+    if (!ok)
+        return false;
+    if (parts.at(1) == QLatin1String("ms"))
+        *ms = number;
+    else if (parts.at(1) == QLatin1String("s"))
+        *ms = number * 1000;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+QString MeasurementReport::caption(const QString &recording, const QString &startTime)
+{
+    return QStringLiteral("Recording %1, started %2").arg(recording, startTime);
+}
+
+QVector<QTextTable *> MeasurementReport::tables(QTextDocument *doc)
+{
+    QVector<QTextTable *> found;
+    collectTables(doc->rootFrame(), &found);
+    return found;
+}
+
+QVector<double> MeasurementReport::cursorTimes(QTextTable *table)
+{
+    QVector<double> times;
+    for (int c : {MeasurementTable::ColumnA, MeasurementTable::ColumnB}) {
+        double ms = 0;
+        if (parseTime(cellText(table, 1, c + 1), &ms))
+            times.append(ms);
+    }
+    return times;
+}
+
+void MeasurementReport::refill(QTextTable *textTable, const QString &caption,
+                               const MeasurementTable &table)
+{
+    QTextCursor edit(textTable->document());
+    edit.beginEditBlock();
+    for (int r = 0; r < MeasurementTable::RowCount; ++r) {
+        for (int c = 0; c < MeasurementTable::ColumnCount; ++c) {
+            const QTextTableCell cell = textTable->cellAt(r + 1, c + 1);
+            QTextCursor cursor = cell.firstCursorPosition();
+            cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            replaceText(cursor, table.text(r, c));
+        }
+    }
+    // The caption is the paragraph right before the table.
+    const QTextBlock before = textTable->firstCursorPosition().block().previous();
+    if (before.isValid() && before.text().startsWith(QLatin1String("Recording "))) {
+        QTextCursor cursor(before);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        replaceText(cursor, caption);
+    }
+    edit.endEditBlock();
 }

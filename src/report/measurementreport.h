@@ -7,6 +7,7 @@
 
 class MeasurementTable;
 class QTextCursor;
+class QTextDocument;
 class QTextTable;
 
 // Writes a measurement into the report as text: a caption line, then a table with a header row
@@ -19,6 +20,20 @@ public:
     // and leaves the cursor in the paragraph after the table.
     static QTextTable *insert(QTextCursor &cursor, const QString &caption,
                               const MeasurementTable &table, const QVector<QColor> &rowColors);
+
+    // The caption line above a measurement of that recording.
+    static QString caption(const QString &recording, const QString &startTime);
+
+    // The measurement tables insert() wrote into doc, in document order, recognised by their
+    // titles.
+    static QVector<QTextTable *> tables(QTextDocument *doc);
+    // The times of a table's cursors A and B in milliseconds, read back from its time row; 0,
+    // 1 or 2 of them.
+    static QVector<double> cursorTimes(QTextTable *table);
+    // Writes another measurement into a table insert() made, and its caption into the line
+    // above it, keeping their formats.
+    static void refill(QTextTable *textTable, const QString &caption,
+                       const MeasurementTable &table);
 
 private:
     MeasurementReport() = delete;

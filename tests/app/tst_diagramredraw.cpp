@@ -2,6 +2,8 @@
 // cursor times carry over, the readouts are the new recording's; and the same through the real
 // binary's command line, read back from the PDF.
 #include "diagramredraw.h"
+#include "measurementreport.h"
+#include "measurementtable.h"
 #include "qcpdocumentobject.h"
 #include "recordingreader.h"
 #include "recordingview.h"
@@ -18,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QTextTable>
 #include <QtTest>
 #include <qcustomplot.h>
 
@@ -30,6 +33,7 @@ private slots:
     void redraw_data();
     void redraw();
     void withoutStateShowsTheWholeRecording();
+    void measurementTableMeasuredAgain();
     void commandLineReport();
 
 private:
@@ -157,9 +161,9 @@ void TestDiagramRedraw::redraw()
     const DiagramPicture before = onlyDiagram(&doc);
     QVERIFY(!before.isNull());
 
-    QCOMPARE(
-        DiagramRedraw(read(recordingBytes(thousands, tb, 3.0)), QStringLiteral("1.0")).apply(&doc),
-        1);
+    QCOMPARE(DiagramRedraw(read(recordingBytes(thousands, tb, 3.0)), "b", QStringLiteral("1.0"))
+                 .apply(&doc),
+             1);
 
     const DiagramPicture after = onlyDiagram(&doc);
     QVERIFY(!after.isNull());
@@ -202,7 +206,8 @@ void TestDiagramRedraw::withoutStateShowsTheWholeRecording()
     QTextDocument doc;
     QTextCursor(&doc).insertText(QString(QChar::ObjectReplacementCharacter),
                                  QCPDocumentObject::pictureFormat(plain));
-    QCOMPARE(DiagramRedraw(read(recordingBytes(2, 10, 1.0)), QStringLiteral("1.0")).apply(&doc), 1);
+    QCOMPARE(
+        DiagramRedraw(read(recordingBytes(2, 10, 1.0)), "b", QStringLiteral("1.0")).apply(&doc), 1);
     const DiagramState state = onlyDiagram(&doc).state();
     QCOMPARE(state.timeFromMs, 0.0);
     QCOMPARE(state.timeToMs, 20000.0);
@@ -211,6 +216,51 @@ void TestDiagramRedraw::withoutStateShowsTheWholeRecording()
     QCOMPARE(state.legend, true);
     QVERIFY(state.cursorTimesMs.isEmpty());
     QCOMPARE(onlyDiagram(&doc).size(), QSizeF(400, 300));
+}
+
+void TestDiagramRedraw::measurementTableMeasuredAgain()
+{
+    // Measured between 200 ms and 600.5 ms of a 1 ms recording, saved and loaded again.
+    QCustomPlot plot;
+    QTableWidget table;
+    RecordingView view(&plot, &table, colors);
+    view.setupPlot();
+    view.setRecording(read(recordingBytes(1, 1, 1.0)), QStringLiteral("t0"));
+    view.addCursor(600.5);
+    view.addCursor(200);
+    ReportDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("Before"));
+    MeasurementReport::insert(cursor, MeasurementReport::caption("a", "then"), view.measurement(),
+                              view.measurementColors());
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("m.html"));
+    QString error;
+    QVERIFY2(TemplateFile::save(&doc, file, &error), qPrintable(error));
+    ReportDocument loaded;
+    QVERIFY2(TemplateFile::load(&loaded, file, &error), qPrintable(error));
+    QCOMPARE(MeasurementReport::tables(&loaded).size(), 1);
+    QCOMPARE(MeasurementReport::cursorTimes(MeasurementReport::tables(&loaded).first()),
+             (QVector<double>{200, 600}));
+
+    // 10 ms apart, P1 three times the sample index: samples 20 and 60.
+    QCOMPARE(DiagramRedraw(read(recordingBytes(1, 10, 3.0)), "pump9", "1.0").apply(&loaded), 1);
+    QTextTable *t = MeasurementReport::tables(&loaded).first();
+    auto cell = [t](int r, int c) {
+        QTextCursor in = t->cellAt(r, c).firstCursorPosition();
+        in.setPosition(t->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return in.selectedText();
+    };
+    QCOMPARE(cell(1, 1), QStringLiteral("0.20 s"));
+    QCOMPARE(cell(1, 2), QStringLiteral("0.60 s"));
+    QCOMPARE(cell(2, 1), QStringLiteral("60.0 bar"));
+    QCOMPARE(cell(2, 2), QStringLiteral("180.0 bar"));
+    QCOMPARE(cell(2, 6), QStringLiteral("120.0 bar")); // mean of samples 20 to 60
+    QCOMPARE(cell(0, 1), QStringLiteral("A"));
+    QCOMPARE(cell(2, 0), QStringLiteral("P1"));
+    const QString text = loaded.toPlainText();
+    QVERIFY2(text.contains(QLatin1String("Recording pump9, started ")), qPrintable(text));
+    QVERIFY(text.startsWith(QLatin1String("Before")));
 }
 
 void TestDiagramRedraw::commandLineReport()
