@@ -31,7 +31,7 @@ start_display 2800x1800
 # As the desktop entry starts it: its Exec line, with the unpacked binary.
 exec_line=$(sed -n 's/^Exec=//p' "$ENTRY")
 [ -n "$exec_line" ] || fail "no Exec line"
-command=$(echo "$exec_line" | sed "s|tracebook\$|$APP|")
+command=$(echo "$exec_line" | sed "s|tracebook %f\$|$APP|")
 HOME1=$WORK/home1
 mkdir -p "$HOME1" "$WORK/launcher"
 cd "$WORK/launcher"

@@ -18,6 +18,9 @@ WindowActions::WindowActions(QMainWindow *window, Ui::MainWindow *ui) : QObject(
         ->setShortcuts(standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
     addButtonAction(window, "actionLoadTemplate", tr("Load Template..."), ui->loadTempl)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    addButtonAction(window, "actionMeasureToReport", tr("Insert Measurement Table"),
+                    ui->measureToReport)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     addButtonAction(window, "actionQuit", tr("Quit"), ui->quitButton)
         ->setShortcuts(standardKeys(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q));
 

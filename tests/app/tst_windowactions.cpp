@@ -16,6 +16,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QtTest>
 
 #include <iostream>
@@ -39,6 +41,7 @@ enum Effect {
     AlignsRight,
     Undoes,
     Redoes,
+    InsertsTable,
     Quits
 };
 
@@ -144,6 +147,10 @@ void TstWindowActions::shortcuts_data()
     QTest::newRow("Ctrl+Shift+D inserts the diagram") << "Ctrl+Shift+D"
                                                       << "textEdit"
                                                       << "actionInsert_Plot" << int(InsertsDiagram);
+    QTest::newRow("Ctrl+Shift+T inserts the measurement table")
+        << "Ctrl+Shift+T"
+        << "textEdit"
+        << "actionMeasureToReport" << int(InsertsTable);
     QTest::newRow("Ctrl+Shift+I imports a picture") << "Ctrl+Shift+I"
                                                     << "textEdit"
                                                     << "actionImportImage" << int(ImportsPicture);
@@ -203,8 +210,12 @@ void TstWindowActions::shortcuts()
         c.setPosition(10, QTextCursor::KeepAnchor);
         edit()->setTextCursor(c);
     }
-    if (effect == InsertsDiagram) {
+    if (effect == InsertsDiagram || effect == InsertsTable) {
         loadRecording();
+        if (effect == InsertsTable) {
+            QWidget *plot = child<QWidget>("plot");
+            QTest::mouseClick(plot, Qt::RightButton, {}, QPoint(plot->width() / 2, 250));
+        }
         window->activateWindow(); // back from the file dialog
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
@@ -258,6 +269,12 @@ void TstWindowActions::shortcuts()
     case ImportsPicture:
         QVERIFY(edit()->toHtml().contains("templates/pic.png"));
         break;
+    case InsertsTable: {
+        const QList<QTextFrame *> frames = edit()->document()->rootFrame()->childFrames();
+        QCOMPARE(frames.size(), 1);
+        QVERIFY(qobject_cast<QTextTable *>(frames.first()));
+        break;
+    }
     case Bold:
         QCOMPARE(betaFormat.fontWeight(), int(QFont::Bold));
         break;
