@@ -295,7 +295,7 @@ void TstDesktopSettings::identity()
     QVERIFY(fileBytes(packaging + id + ".desktop").contains("Icon=" + id.toUtf8() + "\n"));
     QVERIFY(fileBytes(packaging + id + ".desktop")
                 .contains(QByteArray("Exec=env ") + WorkingFolder::desktopStartVariable() +
-                          "=1 tracebook\n"));
+                          "=1 tracebook %f\n"));
 
     QCoreApplication::setApplicationName(name);
     QCoreApplication::setOrganizationName(organisation);
