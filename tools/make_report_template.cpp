@@ -86,9 +86,9 @@ int main(int argc, char *argv[])
     QTextCursor cursor(&doc);
     cursor.insertHtml(QString::fromUtf8(Heading));
     cursor.insertBlock();
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                      QCPDocumentObject::generatePlotFormat(&plot, DiagramWidth, DiagramHeight,
-                                                            msPerKey));
+    cursor.insertText(
+        QString(QChar::ObjectReplacementCharacter),
+        QCPDocumentObject::generatePlotFormat(&plot, DiagramWidth, DiagramHeight, msPerKey));
     cursor.insertBlock();
     cursor.insertHtml(channelTable());
 
