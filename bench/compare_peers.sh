@@ -60,6 +60,11 @@ run() {
               END { printf "%.3f %d\n", s, kb }' "$OUT/time" >> "$OUT/$name"
 }
 
+# quiet COMMAND...: its messages only when it fails.
+quiet() {
+  "$@" 2>"$OUT/err" || { cat "$OUT/err" >&2; exit 1; }
+}
+
 # median FILE COLUMN
 median() {
   cut -d' ' -f"$2" "$1" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -73,11 +78,11 @@ for k in $SIZES; do
   samples=$((k * 1000))
   csv=$CACHE/recording-$samples.csv
   template=$CACHE/template-$samples/report.html
-  [ -s "$csv" ] || "$BUILD/tools/make_example_recording" "$csv" "$k"
+  [ -s "$csv" ] || quiet "$BUILD/tools/make_example_recording" "$csv" "$k"
   if [ ! -s "$template" ]; then
     mkdir -p "$(dirname "$template")"
     # Cursors at a sixth and at half of the recording (1 ms time base).
-    "$BUILD/tools/make_report_template" "$csv" "$template" $((samples / 6)) $((samples / 2))
+    quiet "$BUILD/tools/make_report_template" "$csv" "$template" $((samples / 6)) $((samples / 2))
   fi
   n=$RUNS
   [ "$samples" -ge 10000000 ] && n=$RUNS_10M
