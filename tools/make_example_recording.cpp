@@ -1,7 +1,9 @@
 // Writes data/example.csv: three minutes of a pump test bench at 1 ms, in the device's format,
 // so the program has something realistic to open without the device.
 //
-//   make_example_recording [output path]
+//   make_example_recording [output path] [thousands of samples]
+//
+// Longer recordings (for benchmarks) continue the same signals.
 
 #include <QByteArray>
 #include <QSaveFile>
@@ -14,8 +16,7 @@
 
 namespace {
 
-constexpr int Thousands = 180;
-constexpr int Samples = Thousands * 1000;
+constexpr int DefaultThousands = 180;
 constexpr double FullScale[4] = {250.0, 150.0, 20.0, 10.0};
 constexpr double Pi = 3.14159265358979323846;
 
@@ -30,6 +31,12 @@ int main(int argc, char *argv[])
 {
     const QString path =
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("data/example.csv");
+    const int thousands = argc > 2 ? QByteArray(argv[2]).toInt() : DefaultThousands;
+    if (thousands <= 0 || thousands > 20000) {
+        std::fprintf(stderr, "thousands of samples: 1 to 20000\n");
+        return 2;
+    }
+    const int samples = thousands * 1000;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(path), qPrintable(file.errorString()));
@@ -37,14 +44,14 @@ int main(int argc, char *argv[])
     }
 
     QByteArray text;
-    text.reserve(Samples * 32);
+    text.reserve(samples * 32);
     text += "Start time,1747132800\n"
             "Recording,Pump test bench 3 / run 12\n"
             "Trigger channel,0\n"
             "Trigger threshold,50\n"
             "Trigger edge,1\n"
             "Duration (thousand samples)," +
-            QByteArray::number(Thousands) +
+            QByteArray::number(thousands) +
             "\n"
             "Time base (ms),1\n";
     for (int k = 0; k < 4; ++k)
@@ -61,7 +68,7 @@ int main(int argc, char *argv[])
     std::normal_distribution<double> noise(0.0, 1.0);
     double temperature = 21.5;
     double current = 4.0;
-    for (int i = 0; i < Samples; ++i) {
+    for (int i = 0; i < samples; ++i) {
         const double t = i / 1000.0; // seconds
         // Pressure: the pump ramps up over 20 s, then pulses with its stroke and drops
         // briefly when the relief valve opens every 45 s.
