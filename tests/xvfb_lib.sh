@@ -10,7 +10,10 @@ start_display() {
       XVFB_PID=$!
       export DISPLAY=:$n
       for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && return 0
+        # Another run may have taken the number meanwhile: then our server
+        # has exited and the display answering is not ours.
+        kill -0 "$XVFB_PID" 2>/dev/null || break
+        xdpyinfo >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null && return 0
         sleep 0.1
       done
     fi
