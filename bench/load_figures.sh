@@ -54,7 +54,7 @@ now_ms() { date +%s%N | awk '{ printf "%.1f", $1 / 1e6 }'; }
 probe() {
   local t0 t1 out
   t0=$(date +%s%N)
-  out=$(cd "$work" && XDG_CONFIG_HOME="$work/.config" /usr/bin/time -f 'peak %M' \
+  out=$(cd "$work" && XDG_CONFIG_HOME="$work/.config" timeout 600 /usr/bin/time -f 'peak %M' \
           "$bin" --exit-after-first-paint="$2" "$1" 2>&1 >"$work/probe.out" | grep '^peak' || true)
   t1=$(date +%s%N)
   echo "$(tail -n1 "$work/probe.out") $(( (t1 - t0) / 1000000 )) ${out#peak }"

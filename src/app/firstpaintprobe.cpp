@@ -15,14 +15,12 @@ FirstPaintProbe::FirstPaintProbe(QWidget *window, QElapsedTimer started, int loa
     : QObject(window), m_plot(window->findChild<QCustomPlot *>(QStringLiteral("plot"))),
       m_started(started), m_reload(std::move(reload)), m_loadsLeft(loads)
 {
-    auto *loader = window->findChild<RecordingLoader *>(QStringLiteral("recordingLoader"));
-    if (!loader || !m_plot) {
+    m_loader = window->findChild<RecordingLoader *>(QStringLiteral("recordingLoader"));
+    if (!m_loader || !m_plot) {
         std::fputs("no diagram to watch\n", stderr);
         ::_exit(1);
     }
-    // Connected after the window's own handler, so the recording is in the diagram by now.
-    connect(loader, &RecordingLoader::loaded, this, [this] { m_armed = true; });
-    connect(loader, &RecordingLoader::failed, this, [](const QString &, const QString &error) {
+    connect(m_loader, &RecordingLoader::failed, this, [](const QString &, const QString &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         ::_exit(1);
     });
@@ -31,9 +29,12 @@ FirstPaintProbe::FirstPaintProbe(QWidget *window, QElapsedTimer started, int loa
 
 bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)
 {
-    // The paint event is seen before it is handled; the timer fires once it has been.
-    if (watched == m_plot && event->type() == QEvent::Paint && m_armed) {
-        m_armed = false;
+    // The window paints the diagram right inside its handler of the loaded recording, so the
+    // probe cannot wait for that signal; the load it started has ended instead. The paint event
+    // is seen before it is handled; the timer fires once it has been.
+    if (watched == m_plot && event->type() == QEvent::Paint && m_waiting &&
+        !m_loader->isLoading()) {
+        m_waiting = false;
         QTimer::singleShot(0, this, &FirstPaintProbe::painted);
     }
     return false;
@@ -42,6 +43,7 @@ bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)
 void FirstPaintProbe::painted()
 {
     if (--m_loadsLeft > 0) {
+        m_waiting = true;
         m_reload();
         return;
     }

@@ -8,8 +8,10 @@
 #include <functional>
 
 class QWidget;
+class RecordingLoader;
 
-// For benchmarks of what a user waits for: once the diagram has been painted with a loaded
+// For benchmarks of what a user waits for. Made right before the window starts loading a
+// recording; once the diagram has been painted with a loaded
 // recording, prints the milliseconds since `started` on stdout and ends the process with 0.
 // With loads > 1 it starts the next load (reload) after each such paint, so that reloading
 // while a recording is shown can be measured too; a failed load ends the process with 1.
@@ -31,10 +33,12 @@ private:
     void painted();
 
     QPointer<QWidget> m_plot;
+    QPointer<RecordingLoader> m_loader;
     QElapsedTimer m_started;
     std::function<void()> m_reload;
     int m_loadsLeft;
-    bool m_armed = false;
+    // A load has been started (by the window's owner first, then by reload) and not yet painted.
+    bool m_waiting = true;
 };
 
 #endif

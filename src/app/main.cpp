@@ -41,6 +41,10 @@ int main(int argc, char *argv[])
         return ReportRunner::run(commandLine, err);
     }
 
+    // Nothing here draws with OpenGL; without this the X11 platform loads the GL driver at start
+    // (with Mesa's software renderer some 50 MB of libraries and a tenth of a second).
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     int result = 0;

@@ -92,7 +92,8 @@ void RecordingView::showSamples()
 {
     // The graphs share the recording's values with the readout and the statistics.
     for (int k = 0; k < 4; ++k)
-        static_cast<CompactGraph *>(m_plot->graph(k))->setValues(m_recording.values[k]);
+        static_cast<CompactGraph *>(m_plot->graph(k))
+            ->setValues(m_recording.values[k], m_recording.pyramid[k]);
 }
 
 // ---------------------------------------------------------------- view controls
