@@ -80,8 +80,13 @@ void RecordingView::setRecording(Recording &&recording, const QString &timeAxisL
     m_recording = std::move(recording);
     m_loaded = true;
     showSamples();
-    for (int i = 0; i < 4; ++i)
-        m_statistics[i] = MeasurementStatistics(m_recording.values[i]);
+    for (int i = 0; i < 4; ++i) {
+        // A copy of the summaries shares their blocks and the samples.
+        const auto &statistics = m_recording.statistics[i];
+        m_statistics[i] = statistics && statistics->sampleCount() == m_recording.values[i].size()
+                              ? *statistics
+                              : MeasurementStatistics(m_recording.values[i]);
+    }
     m_plot->xAxis->setRange(0, double(m_recording.du) * 1000);
     m_plot->xAxis->setLabel(timeAxisLabel);
     updateMeasurement();

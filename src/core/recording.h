@@ -1,6 +1,7 @@
 #ifndef RECORDING_H
 #define RECORDING_H
 
+#include "measurementstatistics.h"
 #include "minmaxpyramid.h"
 
 #include <QVector>
@@ -27,6 +28,9 @@ struct Recording
     // Built from values while they were read, for drawing at any length; null when the
     // recording was not made by the reader.
     std::shared_ptr<const MinMaxPyramid> pyramid[4];
+    // Block summaries of values for the measurement, built in the loading thread; null when not
+    // built yet.
+    std::shared_ptr<const MeasurementStatistics> statistics[4];
 
     int sampleCount() const { return values[0].size(); }
 };
