@@ -22,6 +22,17 @@ struct Options
         QStringLiteral("output-dir"),
         CommandLine::tr("Write one PDF per recording into this folder, named after the recording."),
         CommandLine::tr("folder")};
+    QCommandLineOption exitAfterFirstPaint = hidden(
+        QCommandLineOption(QStringLiteral("exit-after-first-paint"),
+                           QStringLiteral("Benchmark: load the recording this many times, print "
+                                          "the milliseconds to the last first paint and exit."),
+                           QStringLiteral("loads")));
+
+    static QCommandLineOption hidden(QCommandLineOption option)
+    {
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        return option;
+    }
 };
 
 void setUp(QCommandLineParser &parser, const Options &options)
@@ -30,8 +41,8 @@ void setUp(QCommandLineParser &parser, const Options &options)
         CommandLine::tr("Turns recordings of the four-channel device into reports.\n"
                         "Without --output or --output-dir the window opens, with the recording "
                         "and the template loaded when given."));
-    parser.addOptions(
-        {options.help, options.version, options.templateFile, options.output, options.outputDir});
+    parser.addOptions({options.help, options.version, options.templateFile, options.output,
+                       options.outputDir, options.exitAfterFirstPaint});
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
                                  CommandLine::tr("[recording.csv...]"));
@@ -90,6 +101,14 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return usageError(tr("--template needs a file name."));
 
     const bool writes = parser.isSet(outputOption) || parser.isSet(outputDirOption);
+    if (parser.isSet(options.exitAfterFirstPaint)) {
+        bool ok = false;
+        result.exitAfterFirstPaint = parser.value(options.exitAfterFirstPaint).toInt(&ok);
+        if (!ok || result.exitAfterFirstPaint < 1)
+            return usageError(tr("--exit-after-first-paint needs a count of 1 or more."));
+        if (writes || result.recordings.size() != 1)
+            return usageError(tr("--exit-after-first-paint needs the window and one recording."));
+    }
     if (!writes) {
         if (result.recordings.size() > 1)
             return usageError(tr("the window opens one recording; to write reports for several, "

@@ -23,6 +23,9 @@ public:
     QString output;    // one report
     QString outputDir; // one report per recording
     QStringList recordings;
+    // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
+    // print the milliseconds to the last first paint and exit. 0 when not asked for.
+    int exitAfterFirstPaint = 0;
 
     // Exit status of a usage error.
     static constexpr int UsageError = 2;

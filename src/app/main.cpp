@@ -1,5 +1,6 @@
 #include "appidentity.h"
 #include "commandline.h"
+#include "firstpaintprobe.h"
 #include "logging.h"
 #include "mainwindow.h"
 #include "reportrunner.h"
@@ -7,12 +8,15 @@
 #include "workingfolder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    QElapsedTimer started;
+    started.start();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -37,6 +41,10 @@ int main(int argc, char *argv[])
         return ReportRunner::run(commandLine, err);
     }
 
+    // Nothing here draws with OpenGL; without this the X11 platform loads the GL driver at start
+    // (with Mesa's software renderer some 50 MB of libraries and a tenth of a second).
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     int result = 0;
@@ -49,6 +57,10 @@ int main(int argc, char *argv[])
         MainWindow window;
         WindowGeometry::restore(&window);
         window.show();
+        if (commandLine.exitAfterFirstPaint > 0)
+            new FirstPaintProbe(&window, started, commandLine.exitAfterFirstPaint, [&] {
+                window.openFiles(commandLine.recordings.value(0), QString());
+            });
         window.openFiles(commandLine.recordings.value(0), commandLine.templatePath);
         result = app.exec();
         WindowGeometry::save(&window);

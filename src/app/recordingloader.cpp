@@ -85,6 +85,10 @@ void RecordingLoader::start(const QString &path)
     };
     m_thread = QThread::create([this, job, options] {
         job->ok = RecordingReader::readFile(job->path, &job->recording, &job->error, options);
+        // The summaries too are a pass over every sample; the window should not wait for it.
+        for (int k = 0; job->ok && !job->cancel && k < 4; ++k)
+            job->recording.statistics[k] =
+                std::make_shared<const MeasurementStatistics>(job->recording.values[k]);
         QMetaObject::invokeMethod(
             this, [this, job] { finish(job); }, Qt::QueuedConnection);
     });

@@ -80,8 +80,13 @@ void RecordingView::setRecording(Recording &&recording, const QString &timeAxisL
     m_recording = std::move(recording);
     m_loaded = true;
     showSamples();
-    for (int i = 0; i < 4; ++i)
-        m_statistics[i] = MeasurementStatistics(m_recording.values[i]);
+    for (int i = 0; i < 4; ++i) {
+        // A copy of the summaries shares their blocks and the samples.
+        const auto &statistics = m_recording.statistics[i];
+        m_statistics[i] = statistics && statistics->sampleCount() == m_recording.values[i].size()
+                              ? *statistics
+                              : MeasurementStatistics(m_recording.values[i]);
+    }
     m_plot->xAxis->setRange(0, double(m_recording.du) * 1000);
     m_plot->xAxis->setLabel(timeAxisLabel);
     updateMeasurement();
@@ -92,7 +97,8 @@ void RecordingView::showSamples()
 {
     // The graphs share the recording's values with the readout and the statistics.
     for (int k = 0; k < 4; ++k)
-        static_cast<CompactGraph *>(m_plot->graph(k))->setValues(m_recording.values[k]);
+        static_cast<CompactGraph *>(m_plot->graph(k))
+            ->setValues(m_recording.values[k], m_recording.pyramid[k]);
 }
 
 // ---------------------------------------------------------------- view controls

@@ -1,8 +1,12 @@
 #ifndef RECORDING_H
 #define RECORDING_H
 
+#include "measurementstatistics.h"
+#include "minmaxpyramid.h"
+
 #include <QVector>
 
+#include <memory>
 #include <string>
 
 // One recording of the four-channel device, as read from its CSV export.
@@ -21,6 +25,12 @@ struct Recording
     std::string u[4];          // unit per channel, UTF-8
     double ymax[4] = {};       // largest percentage per channel, never below 0
     QVector<double> values[4]; // sample i at index i, du * 1000 values each
+    // Built from values while they were read, for drawing at any length; null when the
+    // recording was not made by the reader.
+    std::shared_ptr<const MinMaxPyramid> pyramid[4];
+    // Block summaries of values for the measurement, built in the loading thread; null when not
+    // built yet.
+    std::shared_ptr<const MeasurementStatistics> statistics[4];
 
     int sampleCount() const { return values[0].size(); }
 };

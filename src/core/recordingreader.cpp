@@ -874,10 +874,15 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     }
 
     const int n = int(sampleCount);
+    std::shared_ptr<MinMaxPyramid> pyramids[4];
     try {
         for (QVector<double> &channel : rec.values) {
             channel.reserve(n);
             adviseHugePages(channel.constData(), qint64(n) * qint64(sizeof(double)));
+        }
+        for (std::shared_ptr<MinMaxPyramid> &pyramid : pyramids) {
+            pyramid = std::make_shared<MinMaxPyramid>();
+            pyramid->reserve(n);
         }
     } catch (const std::bad_alloc &) {
         setError(errorString,
@@ -896,6 +901,14 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     }
     state.fullScale = rec.e;
     state.decimalComma = header.decimalComma;
+
+    // The pyramids take each chunk's samples while they are still in the cache.
+    int summarized = 0;
+    auto summarize = [&](int upTo) {
+        for (int k = 0; k < 4; ++k)
+            pyramids[k]->append(state.values[k] + summarized, upTo - summarized);
+        summarized = upTo;
+    };
 
     int i = 0;
     // What was read last; all before it has been searched for line ends, so a long line is
@@ -921,6 +934,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
                 return false;
             }
             text.consume(stop);
+            summarize(i);
         }
         if (i == n || (text.atEnd() && text.size() == 0))
             break;
@@ -940,6 +954,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     }
     const int linesRead = i;
     fillMissingSamples(i, n, &state);
+    summarize(n);
     if (n > 0 && !state.anyNumber) {
         setError(errorString,
                  linesRead > 0
@@ -949,6 +964,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         return false;
     }
     std::copy(state.ymax, state.ymax + 4, rec.ymax);
+    for (int k = 0; k < 4; ++k)
+        rec.pyramid[k] = std::move(pyramids[k]);
 
     *out = std::move(rec);
     return true;

@@ -10,6 +10,8 @@ class TestCommandLine : public QObject
 private slots:
     void parse_data();
     void parse();
+    void exitAfterFirstPaint_data();
+    void exitAfterFirstPaint();
     void outputFor_data();
     void outputFor();
 };
@@ -123,6 +125,49 @@ void TestCommandLine::parse()
     QCOMPARE(line.output, output);
     QCOMPARE(line.outputDir, outputDir);
     QCOMPARE(line.recordings, recordings);
+}
+
+void TestCommandLine::exitAfterFirstPaint_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("loads");
+    QTest::newRow("not given") << QStringList{"a.csv"} << 0 << 0;
+    QTest::newRow("once") << QStringList{"--exit-after-first-paint=1", "a.csv"} << 0 << 1;
+    QTest::newRow("reloads") << QStringList{"--exit-after-first-paint", "3", "a.csv"} << 0 << 3;
+    QTest::newRow("zero") << QStringList{"--exit-after-first-paint=0", "a.csv"}
+                          << int(CommandLine::UsageError) << 0;
+    QTest::newRow("not a number") << QStringList{"--exit-after-first-paint=x", "a.csv"}
+                                  << int(CommandLine::UsageError) << 0;
+    QTest::newRow("no recording") << QStringList{"--exit-after-first-paint=1"}
+                                  << int(CommandLine::UsageError) << 0;
+    QTest::newRow("with reports") << QStringList{"--exit-after-first-paint=1",
+                                                 "--template",
+                                                 "t.html",
+                                                 "--output",
+                                                 "o.pdf",
+                                                 "a.csv"}
+                                  << int(CommandLine::UsageError) << 0;
+}
+
+void TestCommandLine::exitAfterFirstPaint()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, loads);
+    arguments.prepend(QStringLiteral("/usr/bin/tracebook"));
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(line.exitCode, exitCode);
+    QCOMPARE(int(line.action),
+             exitCode == 0 ? int(CommandLine::ShowWindow) : int(CommandLine::Exit));
+    if (exitCode == 0)
+        QCOMPARE(line.exitAfterFirstPaint, loads);
+    // A benchmark hook, not for users.
+    int argc = 1;
+    char name[] = "tracebook";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QVERIFY(!CommandLine::helpText().contains(QLatin1String("first-paint")));
 }
 
 void TestCommandLine::outputFor_data()
