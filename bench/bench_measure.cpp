@@ -18,6 +18,8 @@
 #include "recordingreader.h"
 #include "recordingview.h"
 
+#include "benchrecording.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -26,7 +28,6 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -47,42 +48,6 @@ double bestOf(const std::function<void()> &measured)
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
-}
-
-void appendFixed(QByteArray &out, double value, int decimals)
-{
-    char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    out.append(buffer, int(result.ptr - buffer));
-}
-
-// Lines like "i,12.345,-3.5,100.25,0.001" with values that wander like real signals.
-QByteArray recordingText(int samples)
-{
-    const int thousands = (samples + 999) / 1000;
-    QByteArray text = "Start time,1747132800\nRecording,bench\ntc,0\nth,50\ned,1\nDuration," +
-                      QByteArray::number(thousands) +
-                      "\nTime base,1\nFull scale 1,250\nFull scale 2,150\nFull scale 3,20\n"
-                      "Full scale 4,10\nUnit 1,bar\nUnit 2,\xC2\xB0"
-                      "C\nUnit 3,mA\nUnit 4,V\n";
-    text.reserve(text.size() + qint64(thousands) * 1000 * 34);
-    quint32 noise = 12345;
-    for (int i = 0; i < thousands * 1000; ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        const int n = int(noise >> 22) - 512; // -512 .. 511
-        text += QByteArray::number(i);
-        text += ',';
-        appendFixed(text, 120 + (i % 4000) / 40.0 + n / 64.0, 3);
-        text += ',';
-        appendFixed(text, -3.5 + n / 256.0, 1);
-        text += ',';
-        appendFixed(text, 100.25 - (i % 977) / 10.0, 2);
-        text += ',';
-        appendFixed(text, 0.001 * (n & 7), 3);
-        text += '\n';
-    }
-    return text;
 }
 
 struct Spread
@@ -124,7 +89,7 @@ int main(int argc, char *argv[])
     std::printf("%10s %9s %9s %6s %10s %8s %20s %20s %9s\n", "samples", "parse", "build", "ratio",
                 "summaries", "of data", "query med/p99/max", "update med/p99/max", "replot");
     for (const int requested : qAsConst(sizes)) {
-        const QByteArray text = recordingText(requested);
+        const QByteArray text = BenchRecording::text(requested);
         Recording rec;
         QString error;
         bool ok = true;
