@@ -21,7 +21,7 @@ struct DiagramRedraw::Private
                               Qt::magenta, Qt::darkRed, Qt::darkRed};
     QCustomPlot plot;
     QTableWidget table; // the view's measurement table, never shown
-    RecordingView view{&plot, &table, colors};
+    RecordingView view{&plot, &table, RecordingView::standardColors()};
     int sampleCount = 0;
     double msPerKey = 1;
     QString caption;

@@ -4,21 +4,21 @@
 #include "controlhints.h"
 #include "filedrophandler.h"
 #include "filesuffix.h"
-#include "measurementreport.h"
 #include "formattracker.h"
 #include "framefitter.h"
+#include "measurementreport.h"
 #include "pdfexport.h"
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
 #include "readoutformat.h"
 #include "recentfolders.h"
-#include "recordingfields.h"
-#include "templatefields.h"
 #include "recording.h"
+#include "recordingfields.h"
+#include "recordingloader.h"
 #include "recordingview.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
-#include "recordingloader.h"
+#include "templatefields.h"
 #include "templatefile.h"
 #include "windowactions.h"
 
@@ -40,7 +40,9 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), version(QStringLiteral("1.0")), ts(0),
       rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
       y2max(0.0),
-      y3max(0.0), sigcolor{Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed},
+      y3max(0.0), sigcolor{RecordingView::standardColors()[0], RecordingView::standardColors()[1],
+                           RecordingView::standardColors()[2], RecordingView::standardColors()[3],
+                           RecordingView::standardColors()[4], RecordingView::standardColors()[5]},
       curveloaded(false), comboSize(nullptr), recordingView(nullptr), recordingLoader(nullptr)
 {
     ui->setupUi(this);
@@ -69,10 +71,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->textEdit->setDocument(new ReportDocument(ui->textEdit));
     recordingLoader = new RecordingLoader(this, ui->statusLabel);
     recordingLoader->setObjectName(QStringLiteral("recordingLoader"));
-    connect(recordingLoader, &RecordingLoader::loaded, this,
-            [this](const QString &path, Recording *recording) {
-                applyRecording(path, *recording);
-            });
+    connect(
+        recordingLoader, &RecordingLoader::loaded, this,
+        [this](const QString &path, Recording *recording) { applyRecording(path, *recording); });
     connect(recordingLoader, &RecordingLoader::failed, this,
             [](const QString &path, const QString &error) {
                 QMessageBox box(QMessageBox::Information, QStringLiteral("error"),

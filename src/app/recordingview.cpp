@@ -31,6 +31,13 @@ RecordingView::RecordingView(QCustomPlot *plot, QTableWidget *table, const QColo
 
 // ---------------------------------------------------------------- plot
 
+const QColor (&RecordingView::standardColors())[6]
+{
+    static const QColor colors[6] = {Qt::red,     Qt::blue,    Qt::darkGreen,
+                                     Qt::magenta, Qt::darkRed, Qt::darkRed};
+    return colors;
+}
+
 void RecordingView::setupPlot()
 {
     QCustomPlot *plot = m_plot;

@@ -35,6 +35,10 @@ public:
     RecordingView(QCustomPlot *plot, QTableWidget *table, const QColor (&colors)[6],
                   QObject *parent = nullptr);
 
+    // The channel colours (red, blue, dark green, magenta), then the time text's and the axis
+    // label's (dark red), as the window uses them.
+    static const QColor (&standardColors())[6];
+
     void setupPlot();
     // Takes over the recording, shows it over its whole length and removes all cursors.
     void setRecording(Recording &&recording, const QString &timeAxisLabel);

@@ -32,7 +32,6 @@ struct MainWindowTestAccess
     static bool curveloaded(const MainWindow &w) { return w.curveloaded; }
     static QString projectname(const MainWindow &w) { return w.projectname; }
     static QString fileName(const MainWindow &w) { return w.fileName; }
-    static void setTimeBase(MainWindow &w, int tb) { w.tb = tb; }
     static bool loadTemplate(MainWindow &w, const QString &file) { return w.load(file); }
     static RecordingLoader *recordingLoader(const MainWindow &w) { return w.recordingLoader; }
     // Recordings load off the GUI thread: waits until the running load, if any, has ended and
