@@ -48,7 +48,8 @@ QList<QByteArray> PictureLimits::importFormats()
     return {"png", "jpeg"};
 }
 
-QImage PictureLimits::read(QIODevice *device, const QList<QByteArray> &formats, QString *why)
+QImage PictureLimits::read(QIODevice *device, const QList<QByteArray> &formats, QString *why,
+                           qint64 *pixelBudget)
 {
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
@@ -72,6 +73,17 @@ QImage PictureLimits::read(QIODevice *device, const QList<QByteArray> &formats, 
                         .arg(maxPixels / 1000000));
         return QImage();
     }
+    if (pixelBudget && qint64(size.width()) * size.height() > *pixelBudget) {
+        setWhy(why, tr("at %1 x %2 pixels it would take the template's pictures past the %3 "
+                       "megapixels they may have together")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(maxTemplatePixels / 1000000));
+        return QImage();
+    }
+    // Spent even when decoding fails halfway: the work is done all the same.
+    if (pixelBudget)
+        *pixelBudget -= qint64(size.width()) * size.height();
     reader.setAutoTransform(true);
     const bool shrink = qMax(size.width(), size.height()) > maxDecodedSide;
     if (shrink)
@@ -89,12 +101,13 @@ QImage PictureLimits::read(QIODevice *device, const QList<QByteArray> &formats, 
     return image;
 }
 
-QImage PictureLimits::read(const QByteArray &bytes, const QList<QByteArray> &formats, QString *why)
+QImage PictureLimits::read(const QByteArray &bytes, const QList<QByteArray> &formats, QString *why,
+                           qint64 *pixelBudget)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return read(&buffer, formats, why);
+    return read(&buffer, formats, why, pixelBudget);
 }
 
 QSizeF PictureLimits::fitted(const QSizeF &natural, const QSizeF &area)

@@ -29,6 +29,10 @@ public:
     static constexpr qreal maxDiagramSide = 20000;
     // Template files above this size are not read.
     static constexpr qint64 maxTemplateBytes = 64 * 1024 * 1024;
+    // What one template may show together: decoded pixels of its pictures,
+    // and bytes of its diagram files, each file counted once.
+    static constexpr qint64 maxTemplatePixels = 400 * 1000 * 1000;
+    static constexpr qint64 maxTemplateDiagramBytes = 32 * 1024 * 1024;
 
     // The formats a template may show (references and data: URLs) and the
     // ones a picture import accepts.
@@ -37,9 +41,13 @@ public:
 
     // Decodes a picture after checking its format and declared pixel size.
     // The result carries its original size as logical size (through the
-    // device pixel ratio) and has its EXIF orientation applied.
-    static QImage read(QIODevice *device, const QList<QByteArray> &formats, QString *why);
-    static QImage read(const QByteArray &bytes, const QList<QByteArray> &formats, QString *why);
+    // device pixel ratio) and has its EXIF orientation applied. With
+    // pixelBudget, a picture declaring more pixels than are left in it is
+    // refused undecoded, and a decoded one takes its pixels from it.
+    static QImage read(QIODevice *device, const QList<QByteArray> &formats, QString *why,
+                       qint64 *pixelBudget = nullptr);
+    static QImage read(const QByteArray &bytes, const QList<QByteArray> &formats, QString *why,
+                       qint64 *pixelBudget = nullptr);
 
     // natural, shrunk with its aspect ratio kept until it fits into area.
     static QSizeF fitted(const QSizeF &natural, const QSizeF &area);

@@ -129,7 +129,7 @@ bool ResourceFolder::openRegular(const QString &path, QFile *file, QString *why)
     return true;
 }
 
-QImage ResourceFolder::picture(const QUrl &name, QString *why) const
+QImage ResourceFolder::picture(const QUrl &name, QString *why, qint64 *pixelBudget) const
 {
     QString path;
     switch (resolve(name, &path, why)) {
@@ -141,7 +141,7 @@ QImage ResourceFolder::picture(const QUrl &name, QString *why) const
             *why = tr("the data: address is malformed");
             return QImage();
         }
-        return PictureLimits::read(payload, PictureLimits::shownFormats(), why);
+        return PictureLimits::read(payload, PictureLimits::shownFormats(), why, pixelBudget);
     }
     case File:
         break;
@@ -149,10 +149,10 @@ QImage ResourceFolder::picture(const QUrl &name, QString *why) const
     QFile file;
     if (!open(path, &file, why))
         return QImage();
-    return PictureLimits::read(&file, PictureLimits::shownFormats(), why);
+    return PictureLimits::read(&file, PictureLimits::shownFormats(), why, pixelBudget);
 }
 
-DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why) const
+DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *byteBudget) const
 {
     QString path;
     if (resolve(name, &path, why) != File) {
@@ -169,12 +169,30 @@ DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why) const
                    .arg(PictureLimits::maxDiagramBytes / (1024 * 1024));
         return DiagramPicture();
     }
+    if (byteBudget && file.size() > *byteBudget) {
+        *why = tr("at %1 bytes it would take the template's diagrams past the %2 MB they may have "
+                  "together")
+                   .arg(file.size())
+                   .arg(PictureLimits::maxTemplateDiagramBytes / (1024 * 1024));
+        return DiagramPicture();
+    }
+    if (byteBudget)
+        *byteBudget -= file.size();
     const QByteArray bytes = file.read(PictureLimits::maxDiagramBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         *why = file.errorString();
         return DiagramPicture();
     }
     return DiagramPicture::fromSvg(bytes, why);
+}
+
+QString ResourceFolder::canonicalPath(const QUrl &name) const
+{
+    QString path;
+    QString why;
+    if (resolve(name, &path, &why) != File)
+        return QString();
+    return QFileInfo(path).canonicalFilePath();
 }
 
 bool ResourceFolder::isDiagramName(const QUrl &name)

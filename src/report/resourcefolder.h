@@ -42,10 +42,16 @@ public:
     // refused without blocking.
     static bool openRegular(const QString &path, QFile *file, QString *why);
 
-    // A picture within PictureLimits, or a null image and the reason.
-    QImage picture(const QUrl &name, QString *why) const;
-    // A stored diagram, or a null picture and the reason.
-    DiagramPicture diagram(const QUrl &name, QString *why) const;
+    // A picture within PictureLimits, or a null image and the reason; see
+    // PictureLimits::read for pixelBudget.
+    QImage picture(const QUrl &name, QString *why, qint64 *pixelBudget = nullptr) const;
+    // A stored diagram, or a null picture and the reason. With byteBudget, a
+    // file larger than what is left in it is refused unread, and one that is
+    // read takes its size from it.
+    DiagramPicture diagram(const QUrl &name, QString *why, qint64 *byteBudget = nullptr) const;
+    // The file a name stands for, as it is on disk (links followed); empty
+    // for data: URLs and names that are refused or missing.
+    QString canonicalPath(const QUrl &name) const;
 
     // Names of the diagram files templates keep beside them.
     static bool isDiagramName(const QUrl &name);

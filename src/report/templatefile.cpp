@@ -1,16 +1,21 @@
 #include "templatefile.h"
 
+#include "layoutbounds.h"
 #include "pictureimport.h"
 #include "picturelimits.h"
 #include "pictureobject.h"
 #include "qcpdocumentobject.h"
+#include "quotedtext.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
+#include "templateresources.h"
+#include "templatestructure.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedPointer>
@@ -272,18 +277,45 @@ bool commitFile(const QString &fileName, const QByteArray &bytes, QString *error
 }
 
 // Once the new HTML is in place: the template's diagram files it no longer
-// uses (those of the old version, and any left by an interrupted save).
+// uses (those of the old version, and any left by an interrupted save),
+// unless another template of the folder (a copy, say) still refers to one.
 void removeUnusedDiagrams(const QString &fileName, const QSet<QString> &used)
 {
     const QFileInfo info(fileName);
     const QRegularExpression pattern(diagramPattern(info.completeBaseName()));
     const QDir folder(info.absolutePath());
-    const QStringList candidates =
+    const QStringList names =
         folder.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString &name : candidates) {
+    QStringList unused;
+    for (const QString &name : names) {
         if (pattern.match(name).hasMatch() && !used.contains(name))
-            QFile::remove(folder.filePath(name));
+            unused.append(name);
     }
+    if (unused.isEmpty())
+        return;
+
+    const QString self = info.fileName();
+    for (const QString &name : names) {
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        if (name == self || (suffix != QLatin1String("html") && suffix != QLatin1String("htm")))
+            continue;
+        QFile other;
+        QString why;
+        if (!ResourceFolder::openRegular(folder.filePath(name), &other, &why))
+            continue;
+        const QByteArray html = other.read(PictureLimits::maxTemplateBytes);
+        for (auto it = unused.begin(); it != unused.end();) {
+            // As Qt's writer puts a name into an attribute, and as written by hand.
+            if (html.contains(it->toHtmlEscaped().toUtf8()) || html.contains(it->toUtf8()))
+                it = unused.erase(it);
+            else
+                ++it;
+        }
+        if (unused.isEmpty())
+            return;
+    }
+    for (const QString &name : qAsConst(unused))
+        QFile::remove(folder.filePath(name));
 }
 
 // ---------------------------------------------------------------- loading
@@ -332,61 +364,93 @@ QTextCodec *codecForTemplate(const QByteArray &data)
     return Qt::codecForHtml(data);
 }
 
-// Parses the HTML in a document of its own whose pictures can only come
-// from the template's folder, turns stored diagrams back into diagrams and
-// decodes every picture once. Only then does doc get the content, with each
-// picture already in place, so no name of the template is ever looked up
-// anywhere else.
+// A parsed template before it is shown: no layout, so changing its formats
+// costs nothing, and nothing is read on its behalf (style sheets included).
+class ParsedTemplate : public QTextDocument
+{
+public:
+    ParsedTemplate() { setUndoRedoEnabled(false); }
+
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+
+// Parses the HTML in a document of its own, keeps its lengths to the page,
+// turns stored diagrams back into diagrams and decodes every picture once,
+// all in one pass over its fragments. Only then does doc get the content,
+// with each picture already in place, so no name of the template is ever
+// looked up anywhere else and the whole is laid out once.
 void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
               QStringList *problems)
 {
-    ReportDocument staging;
+    ParsedTemplate staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
     staging.setHtml(html);
-    const ResourceFolder folder(ResourceFolder::folderOf(&staging));
+    LayoutBounds::clamp(&staging);
+    TemplateResources resources(ResourceFolder::folderOf(&staging));
 
     QHash<QString, QImage> pictures;
     QSet<QString> reported;
     const auto report = [&](const QString &name, const QString &why) {
         if (!reported.contains(name))
-            problems->append(TemplateFile::tr("%1: %2").arg(name, why));
+            problems->append(TemplateFile::tr("%1: %2").arg(QuotedText::shortened(name), why));
         reported.insert(name);
     };
-    for (int position : objectPositions(&staging, isImage)) {
-        QTextCursor cursor = selectCharacter(&staging, position);
-        const QString name = cursor.charFormat().toImageFormat().name();
-        const QUrl url(name);
-        if (ResourceFolder::isDiagramName(url)) {
-            QString why;
-            const DiagramPicture diagram = folder.diagram(url, &why);
-            if (!diagram.isNull()) {
-                cursor.setCharFormat(QCPDocumentObject::pictureFormat(diagram));
-                continue;
-            }
-            report(name, why);
-            pictures.insert(name, ResourceFolder::placeholder());
-            continue;
-        }
+    const auto addPicture = [&](const QString &name) {
         if (pictures.contains(name))
-            continue;
-        const QImage image = staging.resource(QTextDocument::ImageResource, url).value<QImage>();
-        const QString why = staging.problem(url);
-        if (!why.isEmpty())
+            return;
+        QString why;
+        const QImage image = resources.picture(name, &why);
+        if (image.isNull())
             report(name, why);
         pictures.insert(name, image.isNull() ? ResourceFolder::placeholder() : image);
+    };
+
+    struct Replacement
+    {
+        int position;
+        QTextCharFormat format;
+    };
+    QVector<Replacement> diagrams;
+    for (QTextBlock block = staging.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!isImage(format))
+                continue;
+            const QString name = format.toImageFormat().name();
+            if (!ResourceFolder::isDiagramName(QUrl(name))) {
+                addPicture(name);
+                continue;
+            }
+            QString why;
+            const DiagramPicture diagram = resources.diagram(name, &why);
+            if (diagram.isNull()) {
+                report(name, why);
+                pictures.insert(name, ResourceFolder::placeholder());
+                continue;
+            }
+            // Equal neighbours share a fragment: one diagram per object character.
+            const QTextCharFormat diagramFormat = QCPDocumentObject::pictureFormat(diagram);
+            const QString text = fragment.text();
+            for (int i = 0; i < text.size(); ++i) {
+                if (text.at(i) == QChar::ObjectReplacementCharacter)
+                    diagrams.append({fragment.position() + i, diagramFormat});
+            }
+        }
+    }
+    QTextCursor cursor(&staging);
+    for (const Replacement &replacement : qAsConst(diagrams)) {
+        cursor.setPosition(replacement.position);
+        cursor.setPosition(replacement.position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(replacement.format);
     }
 
     // Background pictures of the page, tables and paragraphs, the same way.
     for (const QTextFormat &format : staging.allFormats()) {
         const QString name = format.stringProperty(QTextFormat::BackgroundImageUrl);
-        if (name.isEmpty() || pictures.contains(name))
-            continue;
-        const QUrl url(name);
-        const QImage image = staging.resource(QTextDocument::ImageResource, url).value<QImage>();
-        const QString why = staging.problem(url);
-        if (!why.isEmpty())
-            report(name, why);
-        pictures.insert(name, image.isNull() ? ResourceFolder::placeholder() : image);
+        if (!name.isEmpty())
+            addPicture(name);
     }
 
     doc->clear();
@@ -416,6 +480,22 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &fileName, QStri
         return false;
     }
 
+    // One save of a template at a time, from this program or another: the
+    // diagrams one save writes must not be removed as unused by the other.
+    QLockFile lock(
+        info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock")));
+    lock.setStaleLockTime(SaveLockStaleMs);
+    if (!lock.tryLock(SaveLockWaitMs)) {
+        setError(errorString,
+                 lock.error() == QLockFile::LockFailedError
+                     ? tr("Cannot save %1: another program is saving it right now; try again in "
+                          "a moment")
+                           .arg(native(fileName))
+                     : tr("Cannot save %1: its lock file cannot be written in %2")
+                           .arg(native(fileName), native(info.absolutePath())));
+        return false;
+    }
+
     CreatedFiles created;
     QSet<QString> diagramNames;
     // A clone holds its characters at the same positions.
@@ -441,19 +521,30 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
 
     QStringList found;
     const QString text = codecForTemplate(data)->toUnicode(data);
-    // Loading is no edit: no undo step and no "modified" mark.
-    const bool undo = doc->isUndoRedoEnabled();
-    doc->setUndoRedoEnabled(false);
-    if (Qt::mightBeRichText(text)) {
-        loadHtml(doc, text, fileName, &found);
-    } else {
+    const bool rich = Qt::mightBeRichText(text);
+    QString plain;
+    if (!rich) {
         // Plain text is in the locale's encoding; bytes that are not valid in it
         // (Latin-1 text on a UTF-8 system) would come in as replacement characters.
         QTextCodec::ConverterState state;
-        QString plain =
-            QTextCodec::codecForLocale()->toUnicode(data.constData(), data.size(), &state);
+        plain = QTextCodec::codecForLocale()->toUnicode(data.constData(), data.size(), &state);
         if (state.invalidChars > 0)
             plain = QTextCodec::codecForName("Windows-1252")->toUnicode(data);
+    }
+    // Refused before Qt parses or lays out anything, so doc stays as it was.
+    QString why;
+    if (rich ? !TemplateStructure::check(text, &why)
+             : !TemplateStructure::checkPlainText(plain, &why)) {
+        setError(errorString, tr("Cannot load %1: %2").arg(native(fileName), why));
+        return false;
+    }
+
+    // Loading is no edit: no undo step and no "modified" mark.
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    if (rich) {
+        loadHtml(doc, text, fileName, &found);
+    } else {
         doc->clear();
         ResourceFolder::setTemplateFile(doc, fileName);
         doc->setPlainText(plain);

@@ -12,12 +12,19 @@ class QTextDocument;
 // are SVG files named after the template and their content; a save writes
 // new diagram files first, the HTML last, and only then removes the diagram
 // files the template no longer uses, so an interrupted save leaves the old
-// template as it was.
+// template as it was. Saves of one template do not cross: each holds a
+// lock beside it until its unused diagrams are gone, and a diagram file is
+// only removed when no template of the folder refers to it.
 class TemplateFile
 {
     Q_DECLARE_TR_FUNCTIONS(TemplateFile)
 
 public:
+    // A second save of the same template waits this long for the first.
+    static constexpr int SaveLockWaitMs = 3000;
+    // A lock older than this was left by a save that crashed.
+    static constexpr int SaveLockStaleMs = 60000;
+
     static bool save(const QTextDocument *doc, const QString &fileName, QString *errorString);
     // Replaces doc's content. Pictures and diagrams that were left out
     // (refused, missing or broken) are listed in *problems, one per line.

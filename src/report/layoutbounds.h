@@ -1,0 +1,28 @@
+#ifndef LAYOUTBOUNDS_H
+#define LAYOUTBOUNDS_H
+
+class QTextDocument;
+
+// Keeps every length of a parsed document within what fits on an A4 page, before anything is
+// laid out. Qt lays out a table cell padded by 1e8 pixels page by page, so a 78-byte template
+// would keep the program busy for hours; margins, paddings, borders, spacings, indents, fixed
+// widths and heights and font sizes beyond a page are cut down to it. Whatever is shown within
+// a page stays exactly as written.
+class LayoutBounds
+{
+public:
+    // A little more than an A4 page is high at 96 dpi (1123 px).
+    static constexpr double MaxLength = 1200;
+    static constexpr double MaxFontPointSize = 500;
+    static constexpr int MaxIndentLevels = 16;
+    static constexpr double MaxPercent = 1000;
+
+    // Clamps doc's formats in place; returns how many formats were changed. Meant for a
+    // document without a layout (a parsed template), where each change costs no layout.
+    static int clamp(QTextDocument *doc);
+
+private:
+    LayoutBounds() = delete;
+};
+
+#endif // LAYOUTBOUNDS_H

@@ -1,0 +1,46 @@
+#ifndef TEMPLATERESOURCES_H
+#define TEMPLATERESOURCES_H
+
+#include "diagrampicture.h"
+#include "resourcefolder.h"
+
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+// The pictures and diagrams of one template load, each file read and parsed
+// once however often the template refers to it, under any spelling of its
+// name. All of them together stay within the template's budgets of
+// PictureLimits; what would go past them is left out with its reason.
+class TemplateResources
+{
+public:
+    explicit TemplateResources(const QString &folder);
+
+    // A decoded picture, or a null image and *why.
+    QImage picture(const QString &name, QString *why);
+    // A parsed diagram, or a null one and *why.
+    DiagramPicture diagram(const QString &name, QString *why);
+
+private:
+    struct Picture
+    {
+        QImage image;
+        QString why;
+    };
+    struct Diagram
+    {
+        DiagramPicture diagram;
+        QString why;
+    };
+    // Keys: the file's canonical path, or the name itself for data: URLs.
+    QString key(const QString &name) const;
+
+    ResourceFolder m_folder;
+    QHash<QString, Picture> m_pictures;
+    QHash<QString, Diagram> m_diagrams;
+    qint64 m_pixelsLeft;
+    qint64 m_diagramBytesLeft;
+};
+
+#endif // TEMPLATERESOURCES_H
