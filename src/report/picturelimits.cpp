@@ -86,12 +86,24 @@ QImage PictureLimits::read(QIODevice *device, const QList<QByteArray> &formats, 
         *pixelBudget -= qint64(size.width()) * size.height();
     reader.setAutoTransform(true);
     const bool shrink = qMax(size.width(), size.height()) > maxDecodedSide;
-    if (shrink)
-        reader.setScaledSize(size.scaled(maxDecodedSide, maxDecodedSide, Qt::KeepAspectRatio));
+    const QSize shrunk = size.scaled(maxDecodedSide, maxDecodedSide, Qt::KeepAspectRatio);
+    // Decoders that shrink while decoding (JPEG) do it best themselves; for
+    // the others Qt would scale the whole picture smoothly, seconds for 100
+    // megapixels.
+    const bool decoderShrinks = reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (shrink && decoderShrinks)
+        reader.setScaledSize(shrunk);
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         setWhy(why, tr("it cannot be decoded: %1").arg(readerProblem(reader)));
         return QImage();
+    }
+    if (shrink && !decoderShrinks) {
+        // Past twice the kept size (8192 pixels) smoothing costs a second and
+        // more and shows nothing: such a picture is drawn far smaller still.
+        const bool huge = image.width() >= 2 * shrunk.width();
+        image = image.scaled(shrunk, Qt::IgnoreAspectRatio,
+                             huge ? Qt::FastTransformation : Qt::SmoothTransformation);
     }
     if (shrink) {
         // Shown at the size it was made for, drawn from fewer pixels.

@@ -4,10 +4,12 @@
 #include "pictureimport.h"
 #include "picturelimits.h"
 #include "pictureobject.h"
+#include "pictureruns.h"
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
+#include "savelock.h"
 #include "templateresources.h"
 #include "templatestructure.h"
 
@@ -15,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedPointer>
@@ -385,7 +386,8 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
 {
     ParsedTemplate staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
-    staging.setHtml(html);
+    staging.setHtml(PictureRuns::split(html));
+    PictureRuns::join(&staging);
     LayoutBounds::clamp(&staging);
     TemplateResources resources(ResourceFolder::folderOf(&staging));
 
@@ -482,17 +484,19 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &fileName, QStri
 
     // One save of a template at a time, from this program or another: the
     // diagrams one save writes must not be removed as unused by the other.
-    QLockFile lock(
-        info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".lock")));
-    lock.setStaleLockTime(SaveLockStaleMs);
-    if (!lock.tryLock(SaveLockWaitMs)) {
+    SaveLock lock(fileName);
+    switch (lock.tryLock(SaveLockWaitMs)) {
+    case SaveLock::Locked:
+        break;
+    case SaveLock::Busy:
+        setError(errorString, tr("Cannot save %1: another program is saving it right now; try "
+                                 "again in a moment")
+                                  .arg(native(fileName)));
+        return false;
+    case SaveLock::Failed:
         setError(errorString,
-                 lock.error() == QLockFile::LockFailedError
-                     ? tr("Cannot save %1: another program is saving it right now; try again in "
-                          "a moment")
-                           .arg(native(fileName))
-                     : tr("Cannot save %1: its lock file cannot be written in %2")
-                           .arg(native(fileName), native(info.absolutePath())));
+                 tr("Cannot save %1: its lock file %2 cannot be made: %3")
+                     .arg(native(fileName), native(lock.lockFileName()), lock.errorString()));
         return false;
     }
 

@@ -22,8 +22,6 @@ class TemplateFile
 public:
     // A second save of the same template waits this long for the first.
     static constexpr int SaveLockWaitMs = 3000;
-    // A lock older than this was left by a save that crashed.
-    static constexpr int SaveLockStaleMs = 60000;
 
     static bool save(const QTextDocument *doc, const QString &fileName, QString *errorString);
     // Replaces doc's content. Pictures and diagrams that were left out
