@@ -85,6 +85,12 @@ Element kindOf(const Tag &tag)
     return Other;
 }
 
+QString paragraphTooLong()
+{
+    return TemplateStructure::tr("it holds a paragraph of more than %L1 characters")
+        .arg(TemplateStructure::MaxParagraph);
+}
+
 bool isSpace(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
@@ -142,6 +148,7 @@ private:
     int m_listItems = 0;
     qint64 m_tableCells = 0;
     int m_characters = 0;
+    int m_paragraph = 0;
     int m_word = 0;
 };
 
@@ -221,6 +228,8 @@ bool Scanner::text(QChar c)
         return fail(TemplateStructure::tr("it holds more than %L1 characters of text")
                         .arg(TemplateStructure::MaxCharacters));
     }
+    if (++m_paragraph > TemplateStructure::MaxParagraph)
+        return fail(paragraphTooLong());
     if (isSpace(c)) {
         m_word = 0;
     } else if (++m_word > TemplateStructure::MaxWordLength) {
@@ -304,6 +313,8 @@ bool Scanner::startTag(const Tag &tag, int colspan, int rowspan)
     }
     m_word = 0;
     const Element kind = kindOf(tag);
+    if (kind != Other && kind != Void && kind != RawText)
+        m_paragraph = 0;
     // Ends that HTML leaves out and Qt supplies, so a page of unclosed
     // paragraphs or list items is not taken for deep nesting.
     switch (kind) {
@@ -376,6 +387,9 @@ bool Scanner::startTag(const Tag &tag, int colspan, int rowspan)
 void Scanner::endTag(const Tag &tag)
 {
     m_word = 0;
+    const Element kind = kindOf(tag);
+    if (kind != Other && kind != Void && kind != RawText)
+        m_paragraph = 0;
     for (int k = m_open.size() - 1; k >= 0; --k) {
         if (qstrcmp(m_open.at(k).tag.name, tag.name) == 0 && tag.name[0] != '\0') {
             while (m_open.size() > k)
@@ -434,8 +448,15 @@ bool TemplateStructure::checkPlainText(const QString &text, QString *why)
         return false;
     }
     int word = 0;
+    int line = 0;
     for (const QChar c : text) {
         word = isSpace(c) ? 0 : word + 1;
+        line = c == QLatin1Char('\n') ? 0 : line + 1;
+        if (line > MaxParagraph) {
+            if (why)
+                *why = paragraphTooLong();
+            return false;
+        }
         if (word > MaxWordLength) {
             if (why)
                 *why = tr("it holds a word of more than %L1 characters without a space, which "
