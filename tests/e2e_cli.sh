@@ -1,7 +1,7 @@
 #!/bin/sh
 # Reports from the command line with the real binary and no display at all:
 # help and version, one report, several with a refused recording among them,
-# and the usage errors. The PDFs are read back with poppler.
+# a file size limit, and the usage errors. The PDFs are read back with poppler.
 BIN=$1
 SRC=$2
 set -eu
@@ -71,6 +71,18 @@ set -e
 [ "$rc" -eq 1 ] || fail "missing template: exit $rc"
 grep -q 'missing.html' err || fail "missing template not named"
 cmp -s one.pdf keep.pdf || fail "keep.pdf changed although nothing was written"
+
+# Under a file size limit (4 KB, far below the report) the write fails with a
+# message instead of a signal, and the older PDF stays whole.
+[ "$(wc -c < one.pdf)" -gt 8192 ] || fail "one.pdf is too small to meet the limit"
+set +e
+sh -c 'ulimit -f 8; exec "$@"' sh "$BIN" --template report.html --output keep.pdf run1.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "under a file size limit: exit $rc, expected 1"
+grep -q '^tracebook: run1.csv: .*keep.pdf: File too large' err || fail "no line naming keep.pdf and the limit"
+cmp -s one.pdf keep.pdf || fail "keep.pdf changed under a file size limit"
+[ -z "$(ls -A | grep '^\.keep\.pdf\.')" ] || fail "partial file left: $(ls -A)"
 
 # Usage errors end with 2 and write nothing.
 for args in "--bogus run1.csv" "--template report.html --output x.pdf run1.csv run2.csv" \

@@ -335,10 +335,12 @@ void TestPdfExport::failure()
         printed = PdfExport::print(m_doc.data(), fileName, &error);
     }
     QVERIFY(!printed);
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(fileName), qPrintable(error));
     QCOMPARE(folderEntries(), before);
-    if (fault == QLatin1String("limit"))
+    if (fault == QLatin1String("limit")) {
         QCOMPARE(fileBytes(fileName), good);
+        QVERIFY2(error.endsWith(QLatin1String(": File too large")), qPrintable(error));
+    }
     if (fault == QLatin1String("folder"))
         QVERIFY(QFileInfo(fileName).isDir());
 }
