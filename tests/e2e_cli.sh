@@ -1,7 +1,7 @@
 #!/bin/sh
 # Reports from the command line with the real binary and no display at all:
 # help and version, one report, several with a refused recording among them,
-# a file size limit, and the usage errors. The PDFs are read back with poppler.
+# outputs that are no files, a file size limit, and the usage errors. The PDFs are read back with poppler.
 BIN=$1
 SRC=$2
 set -eu
@@ -71,6 +71,18 @@ set -e
 [ "$rc" -eq 1 ] || fail "missing template: exit $rc"
 grep -q 'missing.html' err || fail "missing template not named"
 cmp -s one.pdf keep.pdf || fail "keep.pdf changed although nothing was written"
+
+# A FIFO as output is refused at once, never opened (the timeout would end a
+# program blocked on it with 124), and stays a FIFO.
+mkfifo pipe
+set +e
+timeout 60 "$BIN" --template report.html --output pipe run1.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "--output FIFO: exit $rc, expected 1"
+grep -q '^tracebook: run1.csv: Cannot write pipe: it is a FIFO (named pipe), not a file$' err ||
+  fail "no line naming the FIFO"
+[ -p pipe ] || fail "the FIFO was replaced"
 
 # Under a file size limit (4 KB, far below the report) the write fails with a
 # message instead of a signal, and the older PDF stays whole.

@@ -1,6 +1,8 @@
 #include "pdfexport.h"
 
+#include "outputtarget.h"
 #include "pictureobject.h"
+#include "quotedtext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -83,10 +85,13 @@ void removeAbandonedPartials(const QDir &folder)
 
 bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString)
 {
-    const QFileInfo target(fileName);
-    const QString nativeName = QDir::toNativeSeparators(fileName);
-    if (target.isDir()) {
-        setError(errorString, tr("Cannot write %1: it is a folder").arg(nativeName));
+    const QString nativeName = QuotedText::shortened(QDir::toNativeSeparators(fileName));
+    // A device, FIFO or socket must not become a regular file; a link to a
+    // file is written through, so the link stays.
+    QString why;
+    const QFileInfo target(OutputTarget::resolve(fileName, &why));
+    if (!why.isEmpty()) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, why));
         return false;
     }
 
@@ -135,7 +140,7 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     // QTemporaryFile creates its file for the owner only.
     const QFileDevice::Permissions permissions =
         target.exists()
-            ? QFile::permissions(fileName)
+            ? QFile::permissions(target.absoluteFilePath())
             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     partial.setPermissions(permissions);
