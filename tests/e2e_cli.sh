@@ -1,7 +1,7 @@
 #!/bin/sh
 # Reports from the command line with the real binary and no display at all:
 # help and version, one report, several with a refused recording among them,
-# outputs that are no files, a file size limit, and the usage errors. The PDFs are read back with poppler.
+# outputs that are no files or the run's inputs, a file size limit, and the usage errors. The PDFs are read back with poppler.
 BIN=$1
 SRC=$2
 set -eu
@@ -83,6 +83,38 @@ set -e
 grep -q '^tracebook: run1.csv: Cannot write pipe: it is a FIFO (named pipe), not a file$' err ||
   fail "no line naming the FIFO"
 [ -p pipe ] || fail "the FIFO was replaced"
+
+# A report that would overwrite one of the run's inputs is refused before
+# anything is written, however the output is spelt: the recording, the
+# template, a link to the recording, a picture of the template, and with
+# --output-dir a recording whose report has its own name.
+convert -size 8x6 xc:green logo.png
+printf '<html><body><p>Logo</p><img src="logo.png"/></body></html>\n' > logo.html
+ln -s run1.csv alias.pdf
+cp run1.csv twin.pdf
+for case in "report.html run1.csv run1.csv recording" "report.html report.html run1.csv template" \
+  "report.html alias.pdf run1.csv recording" "logo.html logo.png run1.csv picture"; do
+  # shellcheck disable=SC2086
+  set -- $case
+  cp "$2" before
+  set +e
+  "$BIN" --template "$1" --output "$2" "$3" 2> err
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] || fail "--output $2 (the $4): exit $rc, expected 1"
+  grep -q "^tracebook: $3: its report $2 would overwrite the $4 " err || fail "no refusal for $2"
+  cmp -s before "$2" || fail "$2 changed"
+done
+[ -L alias.pdf ] || fail "the link alias.pdf was replaced"
+set +e
+"$BIN" --template report.html --output-dir . twin.pdf run2.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "--output-dir onto a recording: exit $rc, expected 1"
+grep -q "^tracebook: twin.pdf: its report ./twin.pdf would overwrite the recording twin.pdf" err ||
+  fail "no refusal for twin.pdf"
+cmp -s run1.csv twin.pdf || fail "the recording twin.pdf changed"
+pdftotext run2.pdf - | grep -qF "Report run2" || fail "run2.pdf beside the refused one missing"
 
 # Under a file size limit (4 KB, far below the report) the write fails with a
 # message instead of a signal, and the older PDF stays whole.

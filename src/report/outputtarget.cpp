@@ -81,14 +81,12 @@ QString OutputTarget::resolve(const QString &fileName, QString *why)
     return info.canonicalFilePath();
 }
 
-bool OutputTarget::isSameFile(const QString &a, const QString &b)
+OutputTarget::FileId OutputTarget::fileId(const QString &fileName)
 {
-    struct stat first
+    struct stat st
     {
     };
-    struct stat second
-    {
-    };
-    return status(a, &first, true) && status(b, &second, true) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    if (!status(fileName, &st, true))
+        return FileId();
+    return {quint64(st.st_dev), quint64(st.st_ino)};
 }

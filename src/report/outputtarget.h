@@ -2,6 +2,7 @@
 #define OUTPUTTARGET_H
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QString>
 
 // Where a report may be written: a name that does not exist yet, or a regular
@@ -19,12 +20,27 @@ public:
     // there is nothing a report may be written to.
     static QString resolve(const QString &fileName, QString *why);
 
-    // Whether both names lead to one existing file (same device and inode),
-    // however they are spelt and whatever links lie between.
-    static bool isSameFile(const QString &a, const QString &b);
+    // One existing file, however its name is spelt and whatever links lead to
+    // it: its device and inode. Null for a name that leads to no file.
+    struct FileId
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool isNull() const { return device == 0 && inode == 0; }
+        bool operator==(const FileId &other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
+    };
+    static FileId fileId(const QString &fileName);
 
 private:
     OutputTarget() = delete;
 };
+
+inline uint qHash(const OutputTarget::FileId &id, uint seed = 0)
+{
+    return qHash(qMakePair(id.device, id.inode), seed);
+}
 
 #endif // OUTPUTTARGET_H

@@ -338,7 +338,7 @@ QTextCodec *codecForTemplate(const QByteArray &data)
 // picture already in place, so no name of the template is ever looked up
 // anywhere else.
 void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
-              QStringList *problems)
+              QStringList *problems, QStringList *files)
 {
     ReportDocument staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
@@ -352,10 +352,17 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
             problems->append(TemplateFile::tr("%1: %2").arg(name, why));
         reported.insert(name);
     };
+    const auto named = [&](const QUrl &url) {
+        QString path;
+        QString why;
+        if (folder.resolve(url, &path, &why) == ResourceFolder::File)
+            files->append(path);
+    };
     for (int position : objectPositions(&staging, isImage)) {
         QTextCursor cursor = selectCharacter(&staging, position);
         const QString name = cursor.charFormat().toImageFormat().name();
         const QUrl url(name);
+        named(url);
         if (ResourceFolder::isDiagramName(url)) {
             QString why;
             const DiagramPicture diagram = folder.diagram(url, &why);
@@ -382,6 +389,7 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
         if (name.isEmpty() || pictures.contains(name))
             continue;
         const QUrl url(name);
+        named(url);
         const QImage image = staging.resource(QTextDocument::ImageResource, url).value<QImage>();
         const QString why = staging.problem(url);
         if (!why.isEmpty())
@@ -433,19 +441,20 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &fileName, QStri
 }
 
 bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *errorString,
-                        QStringList *problems)
+                        QStringList *problems, QStringList *files)
 {
     QByteArray data;
     if (!readTemplate(fileName, &data, errorString))
         return false;
 
     QStringList found;
+    QStringList named;
     const QString text = codecForTemplate(data)->toUnicode(data);
     // Loading is no edit: no undo step and no "modified" mark.
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     if (Qt::mightBeRichText(text)) {
-        loadHtml(doc, text, fileName, &found);
+        loadHtml(doc, text, fileName, &found, &named);
     } else {
         // Plain text is in the locale's encoding; bytes that are not valid in it
         // (Latin-1 text on a UTF-8 system) would come in as replacement characters.
@@ -462,5 +471,9 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
     doc->setModified(false);
     if (problems)
         *problems = found;
+    if (files) {
+        named.removeDuplicates();
+        *files = named;
+    }
     return true;
 }

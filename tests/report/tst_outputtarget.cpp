@@ -29,8 +29,8 @@ private slots:
     void init();
     void resolve_data();
     void resolve();
-    void isSameFile_data();
-    void isSameFile();
+    void fileId_data();
+    void fileId();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -134,7 +134,7 @@ void TestOutputTarget::resolve()
     QCOMPARE(entryType(QStringLiteral("out.pdf")), before);
 }
 
-void TestOutputTarget::isSameFile_data()
+void TestOutputTarget::fileId_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -160,7 +160,7 @@ void TestOutputTarget::isSameFile_data()
                                    << "rec.csv" << false;
 }
 
-void TestOutputTarget::isSameFile()
+void TestOutputTarget::fileId()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
@@ -175,8 +175,12 @@ void TestOutputTarget::isSameFile()
     QVERIFY(QFile::link(QStringLiteral("rec.csv"), QStringLiteral("link.pdf")));
     QCOMPARE(::link("rec.csv", "hard.pdf"), 0);
 
-    QCOMPARE(OutputTarget::isSameFile(a, b), same);
-    QCOMPARE(OutputTarget::isSameFile(b, a), same);
+    const OutputTarget::FileId idA = OutputTarget::fileId(a);
+    const OutputTarget::FileId idB = OutputTarget::fileId(b);
+    QCOMPARE(!idA.isNull() && idA == idB, same);
+    // A set of inputs finds any spelling of one.
+    const QSet<OutputTarget::FileId> inputs{OutputTarget::fileId(QStringLiteral("rec.csv"))};
+    QCOMPARE(inputs.contains(idA), same);
 }
 
 QTEST_APPLESS_MAIN(TestOutputTarget)
