@@ -1,6 +1,6 @@
 #!/bin/sh
 # Reports from the command line with the real binary and no display at all:
-# help and version, one report, several with a refused recording among them,
+# help and version, one report, one on standard output, several with a refused recording among them,
 # outputs that are no files or the run's inputs, a file size limit, and the usage errors. The PDFs are read back with poppler.
 BIN=$1
 SRC=$2
@@ -49,6 +49,20 @@ for text in "Report run1" "2000 samples over 2000 ms at 1 ms" "P1 from 0.0 bar t
   "mean 4.0 bar" "full scale 10 bar" "Left alone: {{nosuchname}}"; do
   grep -qF "$text" one.txt || fail "one.pdf lacks '$text': $(cat one.txt)"
 done
+
+# The report on standard output, the progress on the error stream: the bytes
+# are one whole PDF, also through a pipe, and no file named "-" appears.
+"$BIN" --help | grep -q "writes it to standard output" || fail "--help does not tell about -"
+"$BIN" --template report.html --output - run1.csv > stdout.pdf 2> err || fail "--output -: exit $?"
+[ "$(head -c 5 stdout.pdf)" = "%PDF-" ] || fail "standard output does not start with a PDF"
+pdfinfo stdout.pdf > info || fail "pdfinfo cannot read standard output's PDF"
+grep -q '^Pages: *1$' info || fail "standard output's PDF: $(cat info)"
+pdftotext stdout.pdf - | grep -qF "Report run1" || fail "standard output's PDF lacks the report"
+grep -q '^\[1/1\] run1.csv -> standard output (' err || fail "no progress line on the error stream"
+[ ! -e ./- ] || fail "a file named - was written"
+"$BIN" --template report.html --output - run2.csv 2> err | pdftotext - piped.txt ||
+  fail "--output - into a pipe"
+grep -qF "2000 samples over 20.00 s at 10 ms" piped.txt || fail "piped PDF: $(cat piped.txt)"
 
 # Several reports into a new folder; the refused recording fails alone.
 set +e
@@ -127,6 +141,15 @@ set -e
 grep -q '^tracebook: run1.csv: .*keep.pdf: File too large' err || fail "no line naming keep.pdf and the limit"
 cmp -s one.pdf keep.pdf || fail "keep.pdf changed under a file size limit"
 [ -z "$(ls -A | grep '^\.keep\.pdf\.')" ] || fail "partial file left: $(ls -A)"
+# Standard output gets nothing rather than the start of a PDF.
+set +e
+TMPDIR=$WORK sh -c 'ulimit -f 8; exec "$@"' sh "$BIN" --template report.html --output - run1.csv \
+  > limited.pdf 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "--output - under a file size limit: exit $rc, expected 1"
+grep -q 'File too large' err || fail "no reason for --output - under a file size limit"
+[ ! -s limited.pdf ] || fail "standard output got part of a PDF"
 
 # Usage errors end with 2 and write nothing.
 for args in "--bogus run1.csv" "--template report.html --output x.pdf run1.csv run2.csv" \

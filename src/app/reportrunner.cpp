@@ -10,6 +10,7 @@
 #include "recordingfields.h"
 #include "recordingreader.h"
 #include "reportdocument.h"
+#include "standardoutput.h"
 #include "templatefields.h"
 #include "templatefile.h"
 
@@ -115,15 +116,17 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         const QString output = commandLine.output.isEmpty()
                                    ? outputFor(commandLine.outputDir, input)
                                    : commandLine.output;
+        const bool toStandardOutput = output == StandardOutput::name();
         const QString outputKey = QFileInfo(output).absoluteFilePath();
-        if (written.contains(outputKey)) {
+        if (!toStandardOutput && written.contains(outputKey)) {
             fail(input, tr("its report %1 would replace the one written for an earlier "
                            "recording of the same name")
                             .arg(QDir::toNativeSeparators(output)));
             ++failed;
             continue;
         }
-        const QString overwritten = inputs.value(OutputTarget::fileId(output));
+        const QString overwritten =
+            toStandardOutput ? QString() : inputs.value(OutputTarget::fileId(output));
         if (!overwritten.isEmpty()) {
             fail(input, tr("its report %1 would overwrite %2; nothing was written")
                             .arg(native(output), overwritten));
@@ -149,7 +152,9 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         TemplateFields::fill(&doc, recordingFields(recording, name));
         DiagramRedraw(std::move(recording), name, QCoreApplication::applicationVersion())
             .apply(&doc);
-        if (!PdfExport::print(&doc, output, &error)) {
+        const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error)
+                                              : PdfExport::print(&doc, output, &error);
+        if (!printed) {
             fail(input, error);
             ++failed;
             continue;
@@ -158,7 +163,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         err << QStringLiteral("[%1/%2] %3 -> %4 (%5 s)")
                    .arg(k + 1)
                    .arg(total)
-                   .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output))
+                   .arg(QDir::toNativeSeparators(input),
+                        toStandardOutput ? tr("standard output") : QDir::toNativeSeparators(output))
                    .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
             << Qt::endl;
     }
