@@ -1,7 +1,7 @@
 #!/bin/sh
 # Reports from the command line with the real binary and no display at all:
-# help and version, one report, several with a refused recording among them,
-# and the usage errors. The PDFs are read back with poppler.
+# help and version, one report, one on standard output, several with a refused recording among them,
+# outputs that are no files or the run's inputs, a file size limit, and the usage errors. The PDFs are read back with poppler.
 BIN=$1
 SRC=$2
 set -eu
@@ -50,6 +50,20 @@ for text in "Report run1" "2000 samples over 2000 ms at 1 ms" "P1 from 0.0 bar t
   grep -qF "$text" one.txt || fail "one.pdf lacks '$text': $(cat one.txt)"
 done
 
+# The report on standard output, the progress on the error stream: the bytes
+# are one whole PDF, also through a pipe, and no file named "-" appears.
+"$BIN" --help | grep -q "writes it to standard output" || fail "--help does not tell about -"
+"$BIN" --template report.html --output - run1.csv > stdout.pdf 2> err || fail "--output -: exit $?"
+[ "$(head -c 5 stdout.pdf)" = "%PDF-" ] || fail "standard output does not start with a PDF"
+pdfinfo stdout.pdf > info || fail "pdfinfo cannot read standard output's PDF"
+grep -q '^Pages: *1$' info || fail "standard output's PDF: $(cat info)"
+pdftotext stdout.pdf - | grep -qF "Report run1" || fail "standard output's PDF lacks the report"
+grep -q '^\[1/1\] run1.csv -> standard output (' err || fail "no progress line on the error stream"
+[ ! -e ./- ] || fail "a file named - was written"
+"$BIN" --template report.html --output - run2.csv 2> err | pdftotext - piped.txt ||
+  fail "--output - into a pipe"
+grep -qF "2000 samples over 20.00 s at 10 ms" piped.txt || fail "piped PDF: $(cat piped.txt)"
+
 # Several reports into a new folder; the refused recording fails alone.
 set +e
 "$BIN" --template report.html --output-dir reports run1.csv broken.csv run2.csv 2> err
@@ -71,6 +85,71 @@ set -e
 [ "$rc" -eq 1 ] || fail "missing template: exit $rc"
 grep -q 'missing.html' err || fail "missing template not named"
 cmp -s one.pdf keep.pdf || fail "keep.pdf changed although nothing was written"
+
+# A FIFO as output is refused at once, never opened (the timeout would end a
+# program blocked on it with 124), and stays a FIFO.
+mkfifo pipe
+set +e
+timeout 60 "$BIN" --template report.html --output pipe run1.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "--output FIFO: exit $rc, expected 1"
+grep -q '^tracebook: run1.csv: Cannot write pipe: it is a FIFO (named pipe), not a file$' err ||
+  fail "no line naming the FIFO"
+[ -p pipe ] || fail "the FIFO was replaced"
+
+# A report that would overwrite one of the run's inputs is refused before
+# anything is written, however the output is spelt: the recording, the
+# template, a link to the recording, a picture of the template, and with
+# --output-dir a recording whose report has its own name.
+convert -size 8x6 xc:green logo.png
+printf '<html><body><p>Logo</p><img src="logo.png"/></body></html>\n' > logo.html
+ln -s run1.csv alias.pdf
+cp run1.csv twin.pdf
+for case in "report.html run1.csv run1.csv recording" "report.html report.html run1.csv template" \
+  "report.html alias.pdf run1.csv recording" "logo.html logo.png run1.csv picture"; do
+  # shellcheck disable=SC2086
+  set -- $case
+  cp "$2" before
+  set +e
+  "$BIN" --template "$1" --output "$2" "$3" 2> err
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] || fail "--output $2 (the $4): exit $rc, expected 1"
+  grep -q "^tracebook: $3: its report $2 would overwrite the $4 " err || fail "no refusal for $2"
+  cmp -s before "$2" || fail "$2 changed"
+done
+[ -L alias.pdf ] || fail "the link alias.pdf was replaced"
+set +e
+"$BIN" --template report.html --output-dir . twin.pdf run2.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "--output-dir onto a recording: exit $rc, expected 1"
+grep -q "^tracebook: twin.pdf: its report ./twin.pdf would overwrite the recording twin.pdf" err ||
+  fail "no refusal for twin.pdf"
+cmp -s run1.csv twin.pdf || fail "the recording twin.pdf changed"
+pdftotext run2.pdf - | grep -qF "Report run2" || fail "run2.pdf beside the refused one missing"
+
+# Under a file size limit (4 KB, far below the report) the write fails with a
+# message instead of a signal, and the older PDF stays whole.
+[ "$(wc -c < one.pdf)" -gt 8192 ] || fail "one.pdf is too small to meet the limit"
+set +e
+sh -c 'ulimit -f 8; exec "$@"' sh "$BIN" --template report.html --output keep.pdf run1.csv 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "under a file size limit: exit $rc, expected 1"
+grep -q '^tracebook: run1.csv: .*keep.pdf: File too large' err || fail "no line naming keep.pdf and the limit"
+cmp -s one.pdf keep.pdf || fail "keep.pdf changed under a file size limit"
+[ -z "$(ls -A | grep '^\.keep\.pdf\.')" ] || fail "partial file left: $(ls -A)"
+# Standard output gets nothing rather than the start of a PDF.
+set +e
+TMPDIR=$WORK sh -c 'ulimit -f 8; exec "$@"' sh "$BIN" --template report.html --output - run1.csv \
+  > limited.pdf 2> err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "--output - under a file size limit: exit $rc, expected 1"
+grep -q 'File too large' err || fail "no reason for --output - under a file size limit"
+[ ! -s limited.pdf ] || fail "standard output got part of a PDF"
 
 # Usage errors end with 2 and write nothing.
 for args in "--bogus run1.csv" "--template report.html --output x.pdf run1.csv run2.csv" \

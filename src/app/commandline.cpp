@@ -16,7 +16,8 @@ struct Options
                                     CommandLine::tr("file")};
     QCommandLineOption output{
         QStringLiteral("output"),
-        CommandLine::tr("Write the report of one recording to this PDF file."),
+        CommandLine::tr("Write the report of one recording to this PDF file; - writes it to "
+                        "standard output, once complete."),
         CommandLine::tr("file")};
     QCommandLineOption outputDir{
         QStringLiteral("output-dir"),

@@ -20,7 +20,7 @@ public:
     int exitCode = 0; // with Exit
     QString message;  // with Exit: help or version (stdout), or a usage error (stderr)
     QString templatePath;
-    QString output;    // one report
+    QString output;    // one report; "-" for standard output
     QString outputDir; // one report per recording
     QStringList recordings;
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,

@@ -11,12 +11,16 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QElapsedTimer started;
     started.start();
+    // Under a file size limit a write past it would end the program on the spot, losing the
+    // report in the window; ignored, the write fails with EFBIG and the save reports it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -2,12 +2,15 @@
 
 #include "commandline.h"
 #include "diagramredraw.h"
+#include "outputtarget.h"
 #include "pdfexport.h"
 #include "qcpdocumentobject.h"
+#include "quotedtext.h"
 #include "recording.h"
 #include "recordingfields.h"
 #include "recordingreader.h"
 #include "reportdocument.h"
+#include "standardoutput.h"
 #include "templatefields.h"
 #include "templatefile.h"
 
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QTextDocument>
 #include <QTextStream>
@@ -43,6 +47,11 @@ const QSet<QString> &knownFields()
     return names;
 }
 
+QString native(const QString &fileName)
+{
+    return QuotedText::shortened(QDir::toNativeSeparators(fileName));
+}
+
 } // namespace
 
 QString ReportRunner::outputFor(const QString &outputDir, const QString &recording)
@@ -64,7 +73,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     ReportDocument probe;
     QString error;
     QStringList problems;
-    if (!TemplateFile::load(&probe, commandLine.templatePath, &error, &problems)) {
+    QStringList templateFiles;
+    if (!TemplateFile::load(&probe, commandLine.templatePath, &error, &problems, &templateFiles)) {
         fail(commandLine.templatePath, error.isEmpty() ? tr("cannot read the template") : error);
         return 1;
     }
@@ -82,6 +92,20 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         return 1;
     }
 
+    // What the run reads, by device and inode, so that no report overwrites it
+    // under another spelling or through a link.
+    QHash<OutputTarget::FileId, QString> inputs;
+    const auto addInput = [&](const QString &file, const QString &what) {
+        const OutputTarget::FileId id = OutputTarget::fileId(file);
+        if (!id.isNull() && !inputs.contains(id))
+            inputs.insert(id, what);
+    };
+    addInput(commandLine.templatePath, tr("the template %1").arg(native(commandLine.templatePath)));
+    for (const QString &file : qAsConst(templateFiles))
+        addInput(file, tr("the picture or diagram %1 of the template").arg(native(file)));
+    for (const QString &recording : commandLine.recordings)
+        addInput(recording, tr("the recording %1").arg(native(recording)));
+
     const int total = commandLine.recordings.size();
     int failed = 0;
     QSet<QString> written;
@@ -92,11 +116,20 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         const QString output = commandLine.output.isEmpty()
                                    ? outputFor(commandLine.outputDir, input)
                                    : commandLine.output;
+        const bool toStandardOutput = output == StandardOutput::name();
         const QString outputKey = QFileInfo(output).absoluteFilePath();
-        if (written.contains(outputKey)) {
+        if (!toStandardOutput && written.contains(outputKey)) {
             fail(input, tr("its report %1 would replace the one written for an earlier "
                            "recording of the same name")
                             .arg(QDir::toNativeSeparators(output)));
+            ++failed;
+            continue;
+        }
+        const QString overwritten =
+            toStandardOutput ? QString() : inputs.value(OutputTarget::fileId(output));
+        if (!overwritten.isEmpty()) {
+            fail(input, tr("its report %1 would overwrite %2; nothing was written")
+                            .arg(native(output), overwritten));
             ++failed;
             continue;
         }
@@ -119,7 +152,9 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         TemplateFields::fill(&doc, recordingFields(recording, name));
         DiagramRedraw(std::move(recording), name, QCoreApplication::applicationVersion())
             .apply(&doc);
-        if (!PdfExport::print(&doc, output, &error)) {
+        const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error)
+                                              : PdfExport::print(&doc, output, &error);
+        if (!printed) {
             fail(input, error);
             ++failed;
             continue;
@@ -128,7 +163,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         err << QStringLiteral("[%1/%2] %3 -> %4 (%5 s)")
                    .arg(k + 1)
                    .arg(total)
-                   .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output))
+                   .arg(QDir::toNativeSeparators(input),
+                        toStandardOutput ? tr("standard output") : QDir::toNativeSeparators(output))
                    .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
             << Qt::endl;
     }

@@ -1,6 +1,8 @@
 #include "pdfexport.h"
 
+#include "outputtarget.h"
 #include "pictureobject.h"
+#include "quotedtext.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +40,22 @@ bool looksComplete(const QString &fileName)
     if (!file.seek(qMax<qint64>(0, file.size() - 64)))
         return false;
     return file.readAll().contains("%%EOF");
+}
+
+// QPrinter keeps the system's reason for a failed write to itself. One more
+// byte at the end of the partial file meets the same file size limit, full
+// disk or quota and tells which.
+QString whyIncomplete(const QString &partialName)
+{
+    const int fd =
+        ::open(QFile::encodeName(partialName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    QString why;
+    if (::write(fd, "\n", 1) < 0)
+        why = qt_error_string(errno);
+    ::close(fd);
+    return why.isEmpty() ? PdfExport::tr("the PDF could not be completed (disk full?)") : why;
 }
 
 // Partial PDFs are named ".<name>.<process id>.XXXXXX.pdf"; those of a
@@ -66,10 +85,13 @@ void removeAbandonedPartials(const QDir &folder)
 
 bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString)
 {
-    const QFileInfo target(fileName);
-    const QString nativeName = QDir::toNativeSeparators(fileName);
-    if (target.isDir()) {
-        setError(errorString, tr("Cannot write %1: it is a folder").arg(nativeName));
+    const QString nativeName = QuotedText::shortened(QDir::toNativeSeparators(fileName));
+    // A device, FIFO or socket must not become a regular file; a link to a
+    // file is written through, so the link stays.
+    QString why;
+    const QFileInfo target(OutputTarget::resolve(fileName, &why));
+    if (!why.isEmpty()) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, why));
         return false;
     }
 
@@ -110,16 +132,15 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, imageHandler);
 
     if (printer.printerState() == QPrinter::Error || !looksComplete(partial.fileName())) {
-        setError(
-            errorString,
-            tr("Cannot write %1: the PDF could not be completed (disk full?)").arg(nativeName));
+        setError(errorString,
+                 tr("Cannot write %1: %2").arg(nativeName, whyIncomplete(partial.fileName())));
         return false;
     }
 
     // QTemporaryFile creates its file for the owner only.
     const QFileDevice::Permissions permissions =
         target.exists()
-            ? QFile::permissions(fileName)
+            ? QFile::permissions(target.absoluteFilePath())
             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     partial.setPermissions(permissions);

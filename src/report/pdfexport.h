@@ -6,7 +6,9 @@
 
 class QTextDocument;
 
-// Prints a report document to an A4 portrait PDF with 20 mm margins.
+// Prints a report document to an A4 portrait PDF with 20 mm margins. The PDF
+// replaces the target only once complete, and only a regular file or a new
+// name is a target (OutputTarget): devices, FIFOs and sockets are refused.
 class PdfExport
 {
     Q_DECLARE_TR_FUNCTIONS(PdfExport)

@@ -382,14 +382,23 @@ protected:
 // with each picture already in place, so no name of the template is ever
 // looked up anywhere else and the whole is laid out once.
 void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
-              QStringList *problems)
+              QStringList *problems, QStringList *files)
 {
     ParsedTemplate staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
     staging.setHtml(PictureRuns::split(html));
     PictureRuns::join(&staging);
     LayoutBounds::clamp(&staging);
-    TemplateResources resources(ResourceFolder::folderOf(&staging));
+    const ResourceFolder folder(ResourceFolder::folderOf(&staging));
+    TemplateResources resources(folder.folder());
+    // Every file a name stands for, shown or not, so a run can keep its
+    // output off them.
+    const auto named = [&](const QString &name) {
+        QString path;
+        QString why;
+        if (folder.resolve(QUrl(name), &path, &why) == ResourceFolder::File)
+            files->append(path);
+    };
 
     QHash<QString, QImage> pictures;
     QSet<QString> reported;
@@ -401,6 +410,7 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
     const auto addPicture = [&](const QString &name) {
         if (pictures.contains(name))
             return;
+        named(name);
         QString why;
         const QImage image = resources.picture(name, &why);
         if (image.isNull())
@@ -425,6 +435,7 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
                 addPicture(name);
                 continue;
             }
+            named(name);
             QString why;
             const DiagramPicture diagram = resources.diagram(name, &why);
             if (diagram.isNull()) {
@@ -517,13 +528,14 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &fileName, QStri
 }
 
 bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *errorString,
-                        QStringList *problems)
+                        QStringList *problems, QStringList *files)
 {
     QByteArray data;
     if (!readTemplate(fileName, &data, errorString))
         return false;
 
     QStringList found;
+    QStringList named;
     const QString text = codecForTemplate(data)->toUnicode(data);
     const bool rich = Qt::mightBeRichText(text);
     QString plain;
@@ -547,7 +559,7 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     if (rich) {
-        loadHtml(doc, text, fileName, &found);
+        loadHtml(doc, text, fileName, &found, &named);
     } else {
         doc->clear();
         ResourceFolder::setTemplateFile(doc, fileName);
@@ -557,5 +569,9 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
     doc->setModified(false);
     if (problems)
         *problems = found;
+    if (files) {
+        named.removeDuplicates();
+        *files = named;
+    }
     return true;
 }

@@ -25,9 +25,11 @@ public:
 
     static bool save(const QTextDocument *doc, const QString &fileName, QString *errorString);
     // Replaces doc's content. Pictures and diagrams that were left out
-    // (refused, missing or broken) are listed in *problems, one per line.
+    // (refused, missing or broken) are listed in *problems, one per line;
+    // the files in the template's folder that its pictures and diagrams name,
+    // shown or not, in *files as absolute paths.
     static bool load(QTextDocument *doc, const QString &fileName, QString *errorString,
-                     QStringList *problems = nullptr);
+                     QStringList *problems = nullptr, QStringList *files = nullptr);
 
 private:
     TemplateFile() = delete;

@@ -58,6 +58,10 @@ void TestCommandLine::parse_data()
         << QStringList{"--template=t.html", "--output=o.pdf", "a.csv"} << write << 0 << "t.html"
         << "o.pdf"
         << "" << QStringList{"a.csv"};
+    QTest::newRow("one report to standard output")
+        << QStringList{"--template", "t.html", "--output", "-", "a.csv"} << write << 0 << "t.html"
+        << "-"
+        << "" << QStringList{"a.csv"};
     QTest::newRow("reports into a folder")
         << QStringList{"--template", "t.html", "--output-dir", "d", "a.csv", "b.csv"} << write << 0
         << "t.html"

@@ -21,6 +21,9 @@
 #include <qcustomplot.h>
 
 #include "filesizelimit.h"
+#include "specialfiles.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +75,21 @@ QVector<Word> parseWords(const QByteArray &bboxHtml)
     return words;
 }
 
+// Each entry of the folder with its type, links not followed.
+QStringList entryTypes(const QStringList &names)
+{
+    QStringList types;
+    for (const QString &name : names) {
+        struct stat st
+        {
+        };
+        if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
+            st.st_mode = 0;
+        types << name + QStringLiteral(" %1").arg(st.st_mode & S_IFMT, 0, 8);
+    }
+    return types;
+}
+
 bool isColoured(QRgb pixel)
 {
     return QColor(pixel).hsvSaturation() > 80 && QColor(pixel).value() > 40;
@@ -91,6 +109,8 @@ private slots:
     void replacesExistingFile();
     void failure_data();
     void failure();
+    void targetsThatAreNoFiles_data();
+    void targetsThatAreNoFiles();
     void largePicturesFitThePage_data();
     void largePicturesFitThePage();
     void abandonedPartialsRemoved();
@@ -335,12 +355,76 @@ void TestPdfExport::failure()
         printed = PdfExport::print(m_doc.data(), fileName, &error);
     }
     QVERIFY(!printed);
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(fileName), qPrintable(error));
     QCOMPARE(folderEntries(), before);
-    if (fault == QLatin1String("limit"))
+    if (fault == QLatin1String("limit")) {
         QCOMPARE(fileBytes(fileName), good);
+        QVERIFY2(error.endsWith(QLatin1String(": File too large")), qPrintable(error));
+    }
     if (fault == QLatin1String("folder"))
         QVERIFY(QFileInfo(fileName).isDir());
+}
+
+void TestPdfExport::targetsThatAreNoFiles_data()
+{
+    QTest::addColumn<QString>("kind"); // what stands at out.pdf, see makeSpecialFile
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("writtenTo"); // the file that gets the PDF, when one does
+
+    QTest::newRow("fifo") << "fifo"
+                          << "it is a FIFO (named pipe), not a file"
+                          << "";
+    QTest::newRow("device") << "device"
+                            << "it is a device, not a file"
+                            << "";
+    QTest::newRow("socket") << "socket"
+                            << "it is a socket, not a file"
+                            << "";
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder, not a file"
+                            << "";
+    QTest::newRow("link to a fifo") << "link to fifo"
+                                    << "it is a link to a FIFO (named pipe), not to a file"
+                                    << "";
+    QTest::newRow("link to a device") << "link to device"
+                                      << "it is a link to a device, not to a file"
+                                      << "";
+    QTest::newRow("dangling link") << "dangling link"
+                                   << "nowhere.pdf, which does not exist"
+                                   << "";
+    QTest::newRow("link to a file is written through") << "link to file"
+                                                       << ""
+                                                       << "out.pdf.target";
+    QTest::newRow("link to a link to a file") << "link to link to file"
+                                              << ""
+                                              << "out.pdf.target.target";
+}
+
+void TestPdfExport::targetsThatAreNoFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QFETCH(QString, writtenTo);
+
+    const QString made = makeSpecialFile(kind, QStringLiteral("out.pdf"));
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    const QStringList before = entryTypes(folderEntries());
+
+    QString error;
+    const bool printed = PdfExport::print(m_doc.data(), QStringLiteral("out.pdf"), &error);
+    // Nothing replaced, nothing left behind: every entry keeps its name and type.
+    QCOMPARE(entryTypes(folderEntries()), before);
+    if (writtenTo.isEmpty()) {
+        QVERIFY(!printed);
+        QVERIFY2(error.startsWith(QLatin1String("Cannot write out.pdf: ")), qPrintable(error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        return;
+    }
+    QVERIFY2(printed, qPrintable(error));
+    QVERIFY(QFileInfo(QStringLiteral("out.pdf")).isSymLink());
+    const QByteArray bytes = fileBytes(writtenTo);
+    QVERIFY(bytes.startsWith("%PDF-"));
+    QVERIFY(bytes.size() > 1000);
 }
 
 void TestPdfExport::largePicturesFitThePage_data()

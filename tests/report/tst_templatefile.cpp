@@ -135,6 +135,7 @@ private slots:
     void referencesConfined_data();
     void referencesConfined();
     void backgroundsConfined();
+    void filesNamed();
     void sizeLimits_data();
     void sizeLimits();
     void openedFromAnotherFolder_data();
@@ -731,6 +732,41 @@ void TestTemplateFile::backgroundsConfined()
     QImage page(400, 300, QImage::Format_RGB32);
     QPainter painter(&page);
     doc.drawContents(&painter);
+}
+
+void TestTemplateFile::filesNamed()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("tpl/sub")));
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    QVERIFY(picture.save(QStringLiteral("tpl/in.png")));
+    QVERIFY(picture.save(QStringLiteral("tpl/sub/in.png")));
+    QVERIFY(picture.save(QStringLiteral("tpl/paper.png")));
+    QVERIFY(picture.save(QStringLiteral("outside.png")));
+    QVERIFY(writeBytes(QStringLiteral("tpl/t-diagram-0123456789abcdef.svg"), "not a diagram"));
+    QVERIFY(writeBytes(QStringLiteral("tpl/t.html"),
+                       "<html><body><table background=\"paper.png\"><tr><td>"
+                       "<img src=\"in.png\"/><img src=\"in.png\"/><img src=\"sub/in.png\"/>"
+                       "<img src=\"t-diagram-0123456789abcdef.svg\"/><img src=\"none.png\"/>"
+                       "<img src=\"../outside.png\"/><img src=\"" +
+                           QFile::encodeName(m_base) +
+                           "/outside.png\"/><img src=\"data:image/png;base64,AAAA\"/>"
+                           "</td></tr></table></body></html>"));
+
+    // Shown or not, each file the template names in its folder, once; nothing outside.
+    QTextDocument doc;
+    QString error;
+    QStringList problems;
+    QStringList files;
+    QVERIFY2(TemplateFile::load(&doc, QStringLiteral("tpl/t.html"), &error, &problems, &files),
+             qPrintable(error));
+    files.sort();
+    QStringList expected;
+    for (const char *name :
+         {"in.png", "none.png", "paper.png", "sub/in.png", "t-diagram-0123456789abcdef.svg"})
+        expected << m_base + QStringLiteral("/tpl/") + QLatin1String(name);
+    QCOMPARE(files, expected);
+    QCOMPARE(problems.size(), 5);
 }
 
 void TestTemplateFile::sizeLimits_data()
