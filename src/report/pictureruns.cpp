@@ -11,10 +11,13 @@ namespace {
 const QLatin1String splitMark("&#xFDD0;&#x2060;");
 constexpr char16_t Joiner = 0x2060;
 
-bool startsWithImageTag(const QString &html, int i)
+// The tag name that starts at i (after '<' or "</"), in lower case.
+QString tagName(const QString &html, int i)
 {
-    return html.midRef(i, 4).compare(QLatin1String("<img"), Qt::CaseInsensitive) == 0 &&
-           i + 4 < html.size() && !html.at(i + 4).isLetterOrNumber();
+    int end = i;
+    while (end < html.size() && end - i < 16 && html.at(end).isLetterOrNumber())
+        ++end;
+    return html.mid(i, end - i).toLower();
 }
 
 // Index after the tag that starts at i; quoted values may hold '>'.
@@ -35,30 +38,70 @@ int tagEnd(const QString &html, int i)
     return html.size();
 }
 
+// Where the next picture of the paragraph would start after i: past white
+// space and the tags of inline formats, which keep a paragraph going.
+int skipInline(const QString &html, int i)
+{
+    static const QStringList inlineTags{
+        QStringLiteral("a"),      QStringLiteral("b"),    QStringLiteral("i"),
+        QStringLiteral("u"),      QStringLiteral("s"),    QStringLiteral("em"),
+        QStringLiteral("strong"), QStringLiteral("span"), QStringLiteral("font"),
+        QStringLiteral("sub"),    QStringLiteral("sup"),  QStringLiteral("small"),
+        QStringLiteral("big"),    QStringLiteral("code"), QStringLiteral("tt"),
+        QStringLiteral("strike"), QStringLiteral("del"),  QStringLiteral("ins")};
+    for (;;) {
+        while (i < html.size() && html.at(i).isSpace())
+            ++i;
+        if (i + 1 >= html.size() || html.at(i) != QLatin1Char('<'))
+            return i;
+        const bool closing = html.at(i + 1) == QLatin1Char('/');
+        if (!inlineTags.contains(tagName(html, closing ? i + 2 : i + 1)))
+            return i;
+        i = tagEnd(html, i);
+    }
+}
+
+bool imageTagAt(const QString &html, int i)
+{
+    return i + 1 < html.size() && html.at(i) == QLatin1Char('<') &&
+           tagName(html, i + 1) == QLatin1String("img");
+}
+
 } // namespace
 
 QString PictureRuns::split(const QString &html)
 {
     QString out;
     int copied = 0;
-    int i = html.indexOf(QLatin1String("<img"), 0, Qt::CaseInsensitive);
-    while (i >= 0) {
-        if (!startsWithImageTag(html, i)) {
-            i = html.indexOf(QLatin1String("<img"), i + 4, Qt::CaseInsensitive);
+    int preDepth = 0; // Qt gives the paragraphs of <pre> margins by their place
+    int i = html.indexOf(QLatin1Char('<'));
+    while (i >= 0 && i + 1 < html.size()) {
+        if (html.midRef(i, 4) == QLatin1String("<!--")) {
+            const int close = html.indexOf(QLatin1String("-->"), i + 4);
+            i = close < 0 ? -1 : html.indexOf(QLatin1Char('<'), close + 3);
             continue;
         }
+        const bool closing = html.at(i + 1) == QLatin1Char('/');
+        const QString name = tagName(html, closing ? i + 2 : i + 1);
         const int end = tagEnd(html, i);
-        int next = end;
-        while (next < html.size() && html.at(next).isSpace())
-            ++next;
-        if (startsWithImageTag(html, next)) {
-            if (out.isEmpty())
-                out.reserve(html.size() + html.size() / 4);
-            out.append(html.midRef(copied, end - copied));
-            out.append(splitMark);
-            copied = end;
+        if (name == QLatin1String("pre")) {
+            preDepth = qMax(0, preDepth + (closing ? -1 : 1));
+        } else if (!closing && (name == QLatin1String("style") || name == QLatin1String("script") ||
+                                name == QLatin1String("title"))) {
+            // Text that is not shown, read to its end tag.
+            const int close = html.indexOf(QStringLiteral("</") + name, end, Qt::CaseInsensitive);
+            i = close < 0 ? -1 : close;
+            continue;
+        } else if (!closing && name == QLatin1String("img") && preDepth == 0) {
+            if (imageTagAt(html, skipInline(html, end))) {
+                if (out.isEmpty())
+                    out.reserve(html.size() + html.size() / 4);
+                out.append(html.midRef(copied, end - copied));
+                out.append(splitMark);
+                copied = end;
+            }
         }
-        i = html.indexOf(QLatin1String("<img"), end, Qt::CaseInsensitive);
+        i = html.indexOf(QLatin1Char('<'), end);
     }
     if (copied == 0)
         return html;
