@@ -1,12 +1,10 @@
 #include "templateresources.h"
 
-#include "picturelimits.h"
-
 #include <QUrl>
 
-TemplateResources::TemplateResources(const QString &folder)
-    : m_folder(folder), m_pixelsLeft(PictureLimits::maxTemplatePixels),
-      m_diagramBytesLeft(PictureLimits::maxTemplateDiagramBytes)
+TemplateResources::TemplateResources(const QString &folder, qint64 pixelBudget,
+                                     qint64 diagramByteBudget)
+    : m_folder(folder), m_pixelsLeft(pixelBudget), m_diagramBytesLeft(diagramByteBudget)
 {
 }
 

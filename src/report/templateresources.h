@@ -2,6 +2,7 @@
 #define TEMPLATERESOURCES_H
 
 #include "diagrampicture.h"
+#include "picturelimits.h"
 #include "resourcefolder.h"
 
 #include <QHash>
@@ -15,7 +16,9 @@
 class TemplateResources
 {
 public:
-    explicit TemplateResources(const QString &folder);
+    explicit TemplateResources(const QString &folder,
+                               qint64 pixelBudget = PictureLimits::maxTemplatePixels,
+                               qint64 diagramByteBudget = PictureLimits::maxTemplateDiagramBytes);
 
     // A decoded picture, or a null image and *why.
     QImage picture(const QString &name, QString *why);
