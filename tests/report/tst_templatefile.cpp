@@ -2,6 +2,7 @@
 #include "pictureobject.h"
 #include "qcpdocumentobject.h"
 #include "reportdocument.h"
+#include "savelock.h"
 #include "templatefile.h"
 
 #include "testfiles.h"
@@ -145,6 +146,13 @@ private slots:
     void saveFaults_data();
     void saveFaults();
     void killedSaveLeavesOldTemplate();
+    void racingSavesDoNotCross();
+    void busySaveIsReported();
+    void copyKeepsItsDiagrams();
+    void structureRefusedBeforeParsing_data();
+    void structureRefusedBeforeParsing();
+    void manyReferencesShareOneDiagram();
+    void longNamesQuotedShort();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -1008,6 +1016,10 @@ int saveAsChild(const QString &fileName, const QStringList &arguments)
         limit.reset(new FileSizeLimit(rlim_t(arguments.value(3).toInt())));
     std::printf("saving\n");
     std::fflush(stdout);
+    // Racing saves start together once the file named here appears.
+    const QString barrier = qEnvironmentVariable("TRACEBOOK_SAVE_BARRIER");
+    while (!barrier.isEmpty() && !QFile::exists(barrier))
+        QThread::usleep(200);
     QString error;
     if (!TemplateFile::save(&doc, fileName, &error)) {
         std::printf("%s\n", qPrintable(error));
@@ -1160,6 +1172,183 @@ void TestTemplateFile::killedSaveLeavesOldTemplate()
     }
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(' ')));
     QCOMPARE(left.size(), 1 + 400);
+}
+
+void TestTemplateFile::racingSavesDoNotCross()
+{
+    // Two programs save the same template at the same moment, each with
+    // diagrams of its own. Whichever wins, the template on disk names only
+    // diagram files that exist; the other waited or said it could not save.
+    QVERIFY(QDir().mkpath(QStringLiteral("race")));
+    const QString file = m_base + QStringLiteral("/race/report.html");
+    for (int round = 0; round < 8; ++round) {
+        const QString barrier = m_base + QStringLiteral("/race/go-%1").arg(round);
+        QProcess children[2];
+        for (int k = 0; k < 2; ++k) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("TRACEBOOK_SAVE_CHILD"), file);
+            environment.insert(QStringLiteral("TRACEBOOK_SAVE_BARRIER"), barrier);
+            children[k].setProcessEnvironment(environment);
+            children[k].start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("r%1c%2").arg(round).arg(k), QStringLiteral("60"),
+                               QStringLiteral("10"), QStringLiteral("0")});
+        }
+        for (QProcess &child : children)
+            QVERIFY(child.waitForReadyRead(60000));
+        QVERIFY(writeBytes(barrier, "go"));
+        int saved = 0;
+        for (QProcess &child : children) {
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray out = child.readAllStandardOutput();
+            if (child.exitCode() == 0)
+                ++saved;
+            else
+                QVERIFY2(out.contains("another program is saving"), out.constData());
+        }
+        QVERIFY(saved >= 1);
+
+        QTextDocument loaded;
+        QString error;
+        QStringList problems;
+        QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
+        QCOMPARE(problems, QStringList());
+        QCOMPARE(objects(&loaded).size(), 60);
+        QVERIFY(!QFile::exists(m_base + QStringLiteral("/race/.report.html.lock")));
+    }
+}
+
+void TestTemplateFile::busySaveIsReported()
+{
+    QVERIFY(QDir().mkpath(QStringLiteral("busy")));
+    const QString file = m_base + QStringLiteral("/busy/report.html");
+    QTextDocument old;
+    fillDocument(&old, QStringLiteral("old"), 2, 10);
+    QString error;
+    QVERIFY2(TemplateFile::save(&old, file, &error), qPrintable(error));
+    const QMap<QString, QByteArray> before = snapshot(QStringLiteral("busy"));
+
+    SaveLock other(file);
+    QCOMPARE(other.tryLock(0), SaveLock::Locked);
+    QTextDocument changed;
+    fillDocument(&changed, QStringLiteral("new"), 3, 10);
+    QVERIFY(!TemplateFile::save(&changed, file, &error));
+    QVERIFY2(error.contains(QStringLiteral("report.html")) &&
+                 error.contains(QStringLiteral("another program is saving it")),
+             qPrintable(error));
+    QMap<QString, QByteArray> after = snapshot(QStringLiteral("busy"));
+    after.remove(QStringLiteral(".report.html.lock"));
+    QCOMPARE(after, before);
+
+    other.unlock();
+    QVERIFY2(TemplateFile::save(&changed, file, &error), qPrintable(error));
+}
+
+void TestTemplateFile::copyKeepsItsDiagrams()
+{
+    // b.html is a copy of a.html and names a's diagram files; saving a.html
+    // with other diagrams must not take them from b.
+    QVERIFY(QDir().mkpath(QStringLiteral("copy")));
+    const QString a = m_base + QStringLiteral("/copy/a.html");
+    const QString b = m_base + QStringLiteral("/copy/b.html");
+    QTextDocument first;
+    fillDocument(&first, QStringLiteral("first"), 3, 10);
+    QString error;
+    QVERIFY2(TemplateFile::save(&first, a, &error), qPrintable(error));
+    QVERIFY(QFile::copy(a, b));
+
+    QTextDocument second;
+    fillDocument(&second, QStringLiteral("second"), 2, 10);
+    QVERIFY2(TemplateFile::save(&second, a, &error), qPrintable(error));
+
+    for (const QString &file : {a, b}) {
+        QTextDocument loaded;
+        QStringList problems;
+        QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
+        QCOMPARE(problems, QStringList());
+    }
+    // Once b no longer names them, the next save of a removes them.
+    QVERIFY(QFile::remove(b));
+    QVERIFY2(TemplateFile::save(&second, a, &error), qPrintable(error));
+    QCOMPARE(QDir(QStringLiteral("copy"))
+                 .entryList({QStringLiteral("a-diagram-*.svg")}, QDir::Files)
+                 .size(),
+             2);
+}
+
+void TestTemplateFile::structureRefusedBeforeParsing_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("why");
+
+    QByteArray tables;
+    for (int i = 0; i < 5000; ++i)
+        tables += "<table><tr><td>";
+    QTest::newRow("tables nested 5000 deep") << tables << "tables more than 8 deep";
+    QTest::newRow("100000 list items")
+        << "<ul>" + QByteArray("<li>x</li>").repeated(100000) + "</ul>"
+        << "list items";
+    QTest::newRow("20000 nested spans")
+        << QByteArray("<span>").repeated(20000) << "elements more than 64 deep";
+    QTest::newRow("plain text word") << QByteArray(20000, 'x') << "word of more than";
+}
+
+void TestTemplateFile::structureRefusedBeforeParsing()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, why);
+    QVERIFY(writeBytes(QStringLiteral("hostile.html"), html));
+
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<p>The report so far</p>"));
+    const QString before = doc.toHtml();
+    QString error;
+    QVERIFY(!TemplateFile::load(&doc, QStringLiteral("hostile.html"), &error));
+    QVERIFY2(error.contains(QStringLiteral("hostile.html")) && error.contains(why),
+             qPrintable(error));
+    QCOMPARE(doc.toHtml(), before);
+}
+
+void TestTemplateFile::manyReferencesShareOneDiagram()
+{
+    QTextDocument doc;
+    fillDocument(&doc, QStringLiteral("one"), 1, 10);
+    QString error;
+    QVERIFY2(TemplateFile::save(&doc, QStringLiteral("one.html"), &error), qPrintable(error));
+    const QStringList stored = QDir().entryList({QStringLiteral("one-diagram-*.svg")}, QDir::Files);
+    QCOMPARE(stored.size(), 1);
+
+    QByteArray html = "<html><body>";
+    for (int i = 0; i < 20; ++i)
+        html +=
+            "<p><img src=\"" + QByteArray(i % 2 ? "./" : "") + stored.first().toUtf8() + "\"></p>";
+    QVERIFY(writeBytes(QStringLiteral("many.html"), html + "</body></html>"));
+    QTextDocument loaded;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, QStringLiteral("many.html"), &error, &problems),
+             qPrintable(error));
+    QCOMPARE(problems, QStringList());
+    const QVector<Piece> found = objects(&loaded);
+    QCOMPARE(found.size(), 20);
+    const DiagramPicture first = QCPDocumentObject::picture(found.first().format);
+    QVERIFY(!first.isNull());
+    for (const Piece &piece : found)
+        QVERIFY(QCPDocumentObject::picture(piece.format) == first); // one parse, shared
+}
+
+void TestTemplateFile::longNamesQuotedShort()
+{
+    const QByteArray address = "data:text/plain;base64," + QByteArray(2000000, 'A');
+    QVERIFY(writeBytes(QStringLiteral("long.html"),
+                       "<html><body><p><img src=\"" + address + "\"></p></body></html>"));
+    QTextDocument loaded;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, QStringLiteral("long.html"), &error, &problems),
+             qPrintable(error));
+    QCOMPARE(problems.size(), 1);
+    QVERIFY2(problems.first().size() < 400, qPrintable(problems.first().left(400)));
+    QVERIFY2(problems.first().contains(QStringLiteral("characters in all")),
+             qPrintable(problems.first()));
 }
 
 int main(int argc, char *argv[])
