@@ -14,21 +14,33 @@
 
 namespace {
 
-// Lengths in pixels, wherever Qt keeps them in a format.
+// Lengths in pixels, wherever Qt keeps them in a format: around a frame or a
+// cell (each level of nested tables adds them again), ...
+const int frameLengthProperties[] = {
+    QTextFormat::FrameBorder,
+    QTextFormat::FrameMargin,
+    QTextFormat::FramePadding,
+    QTextFormat::FrameTopMargin,
+    QTextFormat::FrameBottomMargin,
+    QTextFormat::FrameLeftMargin,
+    QTextFormat::FrameRightMargin,
+    QTextFormat::TableCellSpacing,
+    QTextFormat::TableCellPadding,
+    QTextFormat::TableCellTopPadding,
+    QTextFormat::TableCellBottomPadding,
+    QTextFormat::TableCellLeftPadding,
+    QTextFormat::TableCellRightPadding,
+    QTextFormat::TableCellTopBorder,
+    QTextFormat::TableCellBottomBorder,
+    QTextFormat::TableCellLeftBorder,
+    QTextFormat::TableCellRightBorder,
+};
+
+// ... and everywhere else.
 const int lengthProperties[] = {
-    QTextFormat::BlockTopMargin,       QTextFormat::BlockBottomMargin,
-    QTextFormat::BlockLeftMargin,      QTextFormat::BlockRightMargin,
-    QTextFormat::TextIndent,           QTextFormat::FrameBorder,
-    QTextFormat::FrameMargin,          QTextFormat::FramePadding,
-    QTextFormat::FrameTopMargin,       QTextFormat::FrameBottomMargin,
-    QTextFormat::FrameLeftMargin,      QTextFormat::FrameRightMargin,
-    QTextFormat::TableCellSpacing,     QTextFormat::TableCellPadding,
-    QTextFormat::TableCellTopPadding,  QTextFormat::TableCellBottomPadding,
-    QTextFormat::TableCellLeftPadding, QTextFormat::TableCellRightPadding,
-    QTextFormat::TableCellTopBorder,   QTextFormat::TableCellBottomBorder,
-    QTextFormat::TableCellLeftBorder,  QTextFormat::TableCellRightBorder,
-    QTextFormat::FontPixelSize,        QTextFormat::FontWordSpacing,
-    QTextFormat::ImageWidth,           QTextFormat::ImageHeight,
+    QTextFormat::BlockTopMargin,   QTextFormat::BlockBottomMargin, QTextFormat::BlockLeftMargin,
+    QTextFormat::BlockRightMargin, QTextFormat::TextIndent,        QTextFormat::FontPixelSize,
+    QTextFormat::FontWordSpacing,  QTextFormat::ImageWidth,        QTextFormat::ImageHeight,
 };
 
 // QTextLength properties: fixed ones are pixels, percentages are of the page.
@@ -71,6 +83,8 @@ bool clampFormat(QTextFormat *format)
     const double maxLength = LayoutBounds::MaxLength;
     for (int property : lengthProperties)
         changed |= clampNumber(format, property, -maxLength, maxLength);
+    for (int property : frameLengthProperties)
+        changed |= clampNumber(format, property, 0, LayoutBounds::MaxFrameLength);
     changed |= clampNumber(format, QTextFormat::FontPointSize, 0, LayoutBounds::MaxFontPointSize);
     changed |= clampNumber(format, QTextFormat::BlockIndent, 0, LayoutBounds::MaxIndentLevels);
     changed |= clampNumber(format, QTextFormat::ListIndent, 0, LayoutBounds::MaxIndentLevels);
@@ -110,7 +124,7 @@ bool clampFormat(QTextFormat *format)
     }
     if (format->hasProperty(QTextFormat::TextOutline)) {
         QPen pen = format->penProperty(QTextFormat::TextOutline);
-        if (!(pen.widthF() <= 10)) {
+        if (!(pen.widthF() >= 0 && pen.widthF() <= 10)) {
             pen.setWidthF(std::isfinite(pen.widthF()) ? 10 : 0);
             format->setProperty(QTextFormat::TextOutline, pen);
             changed = true;

@@ -4,9 +4,12 @@
 // that file is put beside the template both as a diagram
 // (t-diagram-0123456789abcdef.svg) and as a picture (p.png), so the HTML can
 // refer to it either way. Besides crashes and sanitizer reports it stops on a
-// refused load without a reason and on pictures or diagrams that do not fit
-// the page.
+// refused load without a reason, on pictures or diagrams that do not fit
+// the page, and on an input that takes more time or memory than FuzzBudget
+// allows: whatever a template holds, it loads, lays out and prints within
+// seconds.
 
+#include "fuzzbudget.h"
 #include "pdfexport.h"
 #include "picturelimits.h"
 #include "qcpdocumentobject.h"
@@ -61,6 +64,7 @@ void fail(const char *what)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QDir dir(folder());
+    FuzzBudget budget("fuzz_templateload", 15000, 2500);
     const QByteArray input(reinterpret_cast<const char *>(data), int(size));
     const int at = input.indexOf(separator);
     const QByteArray html = at < 0 ? input : input.left(at);

@@ -51,17 +51,18 @@ void TestLayoutBounds::clamp_data()
     QTest::addColumn<bool>("changed");
 
     const double page = LayoutBounds::MaxLength;
+    const double frame = LayoutBounds::MaxFrameLength;
     QTest::newRow("cellpadding 1e8")
         << "<table cellpadding=\"1e8\"><tr><td>x</td></tr></table>"
-        << "table" << int(QTextFormat::TableCellPadding) << page << true;
+        << "table" << int(QTextFormat::TableCellPadding) << frame << true;
     QTest::newRow("cellspacing 1e8")
         << "<table cellspacing=\"1e8\"><tr><td>x</td></tr></table>"
-        << "table" << int(QTextFormat::TableCellSpacing) << page << true;
+        << "table" << int(QTextFormat::TableCellSpacing) << frame << true;
     QTest::newRow("table border 1e8") << "<table border=\"1e8\"><tr><td>x</td></tr></table>"
-                                      << "table" << int(QTextFormat::FrameBorder) << page << true;
+                                      << "table" << int(QTextFormat::FrameBorder) << frame << true;
     QTest::newRow("cell padding in CSS")
         << "<table><tr><td style=\"padding-top: 100000000px\">x</td></tr></table>"
-        << "cell" << int(QTextFormat::TableCellTopPadding) << page << true;
+        << "cell" << int(QTextFormat::TableCellTopPadding) << frame << true;
     QTest::newRow("paragraph margin")
         << "<p style=\"margin-left: 1e9px\">x</p>"
         << "block" << int(QTextFormat::BlockLeftMargin) << page << true;
