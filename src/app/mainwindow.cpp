@@ -10,6 +10,7 @@
 #include "pdfexport.h"
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
+#include "quotedtext.h"
 #include "readoutformat.h"
 #include "recentfolders.h"
 #include "recording.h"
@@ -422,7 +423,7 @@ bool MainWindow::load(const QString &f)
     if (!problems.isEmpty())
         showError(tr("The template %1 was opened, but these pictures and diagrams were left "
                      "out:\n%2")
-                      .arg(QDir::toNativeSeparators(f), problems.join(QLatin1Char('\n'))));
+                      .arg(QDir::toNativeSeparators(f), QuotedText::lines(problems)));
     return true;
 }
 

@@ -61,3 +61,11 @@ QString QuotedText::shortened(const QString &text, int maxLength)
         out += QStringLiteral("… (%1 characters in all)").arg(text.size());
     return out;
 }
+
+QString QuotedText::lines(const QStringList &lines, int maxLines)
+{
+    if (lines.size() <= maxLines)
+        return lines.join(QLatin1Char('\n'));
+    return lines.mid(0, maxLines).join(QLatin1Char('\n')) +
+           QStringLiteral("\n… and %1 more").arg(lines.size() - maxLines);
+}

@@ -117,6 +117,7 @@ void TstFileDrop::initTestCase()
     QVERIFY(writeBytes(path("in/report.html"), "<p>From <b>HTML</b></p>"));
     QVERIFY(writeBytes(path("in/old.htm"), "<p>From HTM</p>"));
     QVERIFY(writeBytes(path("in/notes.txt"), "From plain text"));
+    QVERIFY(writeBytes(path("in/nested.html"), QByteArray("<table><tr><td>").repeated(5000)));
     QVERIFY(writeBytes(path("in/green.png"), pictureFileBytes("PNG", Qt::green)));
     QVERIFY(writeBytes(path("in/photo.jpg"), pictureFileBytes("JPEG", Qt::blue)));
     QVERIFY(writeBytes(path("in/report.pdf"), "%PDF-1.4\n"));
@@ -179,6 +180,8 @@ void TstFileDrop::dropKinds_data()
     QTest::newRow("two pictures together")
         << QStringList{"in/green.png", "in/photo.jpg"} << true << int(InsertsPictures)
         << "templates/green.png templates/photo.jpg";
+    QTest::newRow("template nested too deeply refused")
+        << QStringList{"in/nested.html"} << true << int(Refused) << "tables more than 8 deep";
     QTest::newRow("PDF refused") << QStringList{"in/report.pdf"} << false << int(Refused)
                                  << "report.pdf";
     QTest::newRow("file without suffix refused")
