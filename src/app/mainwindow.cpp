@@ -11,6 +11,7 @@
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
+#include "quotedtext.h"
 #include "readoutformat.h"
 #include "recentfolders.h"
 #include "recording.h"
