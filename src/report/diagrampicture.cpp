@@ -1,6 +1,7 @@
 #include "diagrampicture.h"
 
 #include "picturelimits.h"
+#include "quotedtext.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -198,7 +199,8 @@ bool inspect(const QByteArray &svg, QString *description, QVector<TextRun> *text
                 return false;
             }
             if (!allowedElements().contains(name)) {
-                *why = DiagramPicture::tr("it holds <%1>, which diagrams never do").arg(name);
+                *why = DiagramPicture::tr("it holds <%1>, which diagrams never do")
+                           .arg(QuotedText::shortened(name, 40));
                 return false;
             }
             const QXmlStreamAttributes attributes = xml.attributes();

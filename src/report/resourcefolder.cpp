@@ -1,6 +1,7 @@
 #include "resourcefolder.h"
 
 #include "picturelimits.h"
+#include "quotedtext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +64,7 @@ ResourceFolder::Kind ResourceFolder::resolve(const QUrl &name, QString *path, QS
     if (scheme == QLatin1String("data"))
         return DataUrl;
     if (!scheme.isEmpty()) {
-        *why = tr("%1: addresses are not opened").arg(scheme);
+        *why = tr("%1: addresses are not opened").arg(QuotedText::shortened(scheme, 40));
         return Refused;
     }
     if (!name.authority().isEmpty()) {
