@@ -1,19 +1,15 @@
-// The structure check of templates, and what it lets through: any text it
-// passes is parsed by Qt as a template load parses it (pictures in a row
-// split and joined again, lengths kept to the page) and laid out on A4
-// pages, within the time and memory of FuzzBudget. Besides crashes and
-// sanitizer reports it stops on a refusal without a reason and on a
-// template that passes the check but costs more than the budget.
+// The two passes over a template's text that run before Qt parses it, fast
+// enough to explore the HTML itself (the template target parses, lays out
+// and prints, a few inputs a second): the structure check, and the split of
+// picture runs. Besides crashes, sanitizer reports and inputs over
+// FuzzBudget (both passes are linear), it stops on a refusal without a
+// reason and on a split that changes anything but the marks it inserts.
 
 #include "fuzzbudget.h"
-#include "layoutbounds.h"
-#include "picturelimits.h"
 #include "pictureruns.h"
 #include "templatestructure.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
-#include <QTextDocument>
+#include <QString>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,48 +17,31 @@
 
 namespace {
 
-void ensureApplication()
+void fail(const char *what)
 {
-    static QGuiApplication *app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "fuzz_templatestructure";
-        static char *argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    Q_UNUSED(app)
+    std::fprintf(stderr, "fuzz_templatestructure: %s\n", what);
+    std::abort();
 }
-
-// Nothing is read on the template's behalf.
-class Parsed : public QTextDocument
-{
-protected:
-    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
-};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ensureApplication();
-    FuzzBudget budget("fuzz_templatestructure", 5000, 1500);
-    const QString html =
-        QString::fromUtf8(reinterpret_cast<const char *>(data), int(qMin<size_t>(size, 1 << 20)));
+    FuzzBudget budget("fuzz_templatestructure", 2000, 1024);
+    const QString html = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
     QString why;
-    if (!TemplateStructure::check(html, &why)) {
-        if (why.isEmpty()) {
-            std::fprintf(stderr, "fuzz_templatestructure: a refusal without a reason\n");
-            std::abort();
-        }
-        return 0;
-    }
-    Parsed doc;
-    doc.setUndoRedoEnabled(false);
-    doc.setHtml(PictureRuns::split(html));
-    PictureRuns::join(&doc);
-    LayoutBounds::clamp(&doc);
-    doc.setPageSize(PictureLimits::pageTextArea(96));
-    doc.documentLayout();
-    (void)doc.pageCount();
+    if (!TemplateStructure::check(html, &why) && why.isEmpty())
+        fail("a refusal without a reason");
+    if (!TemplateStructure::checkPlainText(html, &why) && why.isEmpty())
+        fail("a plain-text refusal without a reason");
+
+    const QString split = PictureRuns::split(html);
+    QString unsplit = split;
+    unsplit.remove(QStringLiteral("&#xFDD0;&#x2060;"));
+    if (unsplit != QString(html).remove(QStringLiteral("&#xFDD0;&#x2060;")))
+        fail("the split changed more than its marks");
+    const int marks = (split.size() - html.size()) / 16;
+    if (marks > html.count(QLatin1String("<img"), Qt::CaseInsensitive))
+        fail("more marks than pictures");
     return 0;
 }
