@@ -1,6 +1,7 @@
 #include "recordingreader.h"
 
 #include "numberparse.h"
+#include "quotedtext.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -560,6 +561,32 @@ private:
     bool m_utf8;
 };
 
+// Characters of UTF-8 text as they will be shown: a pair of surrogates is one, stray bytes behind
+// a byte-order mark count as the replacement characters they become.
+qint64 characterCount(const std::string &utf8)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = codec->toUnicode(utf8.data(), int(utf8.size()), &state);
+    return text.size() -
+           std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// A header text beyond MaxTextLength would be drawn into every readout and report.
+bool checkTextLength(const std::string &utf8, int line, const QString &what, QString *errorString)
+{
+    const qint64 length = characterCount(utf8);
+    if (length <= RecordingReader::MaxTextLength)
+        return true;
+    setError(errorString, QStringLiteral("The %1 on line %2 is %3 characters long; a header text "
+                                         "may have at most %4.")
+                              .arg(what)
+                              .arg(line)
+                              .arg(length)
+                              .arg(RecordingReader::MaxTextLength));
+    return false;
+}
+
 // The header's fifteen lines, without their line ends.
 struct Header
 {
@@ -836,9 +863,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     rec.du = toInt(SampleCountLine, &hasSampleCount);
     if (!hasSampleCount) {
         const TextDecoder decode(text.markedUtf8() || headerIsUtf8);
-        QString shown = decode(header.values[SampleCountLine]);
-        if (shown.size() > 40)
-            shown = shown.left(40) + QStringLiteral("…");
+        const QString shown = QuotedText::shortened(decode(header.values[SampleCountLine]), 40);
         setError(errorString,
                  QStringLiteral("The header gives no sample count: line 6 holds \"%1\" where the "
                                 "number of samples in thousands belongs.")
@@ -864,6 +889,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     const TextDecoder decode(text.markedUtf8() || headerIsUtf8);
     rec.ts = quint32(toInt(0));
     rec.rc = decode.utf8(header.values[1]);
+    if (!checkTextLength(rec.rc, 2, QStringLiteral("text"), errorString))
+        return false;
     rec.tc = toInt(2);
     rec.th = toInt(3);
     rec.ed = toInt(4);
@@ -871,6 +898,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     for (int k = 0; k < 4; ++k) {
         rec.e[k] = toDouble(field(7 + k).begin, field(7 + k).end, header.decimalComma, nullptr);
         rec.u[k] = decode.trimmedUtf8(header.values[11 + k]);
+        if (!checkTextLength(rec.u[k], 12 + k, QStringLiteral("unit"), errorString))
+            return false;
     }
 
     const int n = int(sampleCount);

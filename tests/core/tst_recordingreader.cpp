@@ -179,6 +179,29 @@ void TestRecordingReader::header_data()
     QTest::newRow("UTF-8 text") << deviceFile().replace("u1,mA", "u1,µA").replace("u0,bar", "u0,°C")
                                 << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
                                 << QByteArrayList{"°C", "µA", "V", "%"};
+
+    // A header text may have 64 characters, counted after trimming for the units.
+    const QByteArray longest(64, 'm');
+    QTest::newRow("unit of 64 characters")
+        << deviceFile().replace("u3,%", "u3," + longest) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "mA", "V", longest};
+    QTest::newRow("unit of 64 characters with spaces around")
+        << deviceFile().replace("u0,bar", "u0,  " + longest + "\t \xC2\xA0") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{longest, "mA", "V", "%"};
+    const QByteArray micros = QByteArray("µ").repeated(64);
+    QTest::newRow("unit of 64 two-byte characters")
+        << deviceFile().replace("u1,mA", "u1," + micros) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", micros, "V", "%"};
+    QTest::newRow("unit of 64 characters in Windows-1252")
+        << deviceFile().replace("u2,V", "u2," + degree1252.repeated(64)) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "mA", QByteArray("°").repeated(64), "%"};
+    QTest::newRow("text on line 2 of 64 characters")
+        << deviceFile().replace("Test run 7", longest) << 1589359200ull << longest << usual
+        << usualScales << usualUnits;
 }
 
 void TestRecordingReader::header()
@@ -507,7 +530,11 @@ void TestRecordingReader::refused_data()
     QTest::newRow("long text as sample count shown cut")
         << deviceFile().replace("du,1", "du," + QByteArray(100, 'x')) << max
         << "The header gives no sample count: line 6 holds \"" + QString(40, QLatin1Char('x')) +
-               "…\" where the number of samples in thousands belongs.";
+               "… (100 characters in all)\" where the number of samples in thousands belongs.";
+    QTest::newRow("control characters as sample count shown escaped")
+        << deviceFile().replace("du,1", "du,\x1b[2J\x07") << max
+        << "The header gives no sample count: line 6 holds \"\\x1b[2J\\x07\" where the number of "
+           "samples in thousands belongs.";
     QTest::newRow("header only") << deviceHeader() << max
                                  << "The file ends after its header; it holds no samples.";
     QTest::newRow("no number in any sample line")
@@ -536,6 +563,37 @@ void TestRecordingReader::refused_data()
     QTest::newRow("lowered limit") << deviceHeader("3") << 2000
                                    << "The header declares 3 thousand samples; at most 2 "
                                       "thousand (2000 samples) are supported.";
+
+    const QString tooLong = QStringLiteral("The %1 on line %2 is %3 characters long; a header text "
+                                           "may have at most 64.");
+    QTest::newRow("unit of 65 characters")
+        << deviceFile().replace("u0,bar", "u0," + QByteArray(65, 'm')) << max
+        << tooLong.arg("unit").arg(12).arg(65);
+    QTest::newRow("unit of 60000 characters")
+        << deviceFile().replace("u3,%", "u3," + QByteArray(60000, '%')) << max
+        << tooLong.arg("unit").arg(15).arg(60000);
+    QTest::newRow("unit of 65 two-byte characters")
+        << deviceFile().replace("u1,mA", "u1," + QByteArray("µ").repeated(65)) << max
+        << tooLong.arg("unit").arg(13).arg(65);
+    QTest::newRow("unit of 65 characters in Windows-1252")
+        << deviceFile().replace("u2,V", "u2," + QByteArray("\xB0").repeated(65)) << max
+        << tooLong.arg("unit").arg(14).arg(65);
+    QTest::newRow("unit of 65 characters in UTF-16")
+        << encoded(deviceFile().replace("u1,mA", "u1," + QByteArray(65, 'A')), "UTF-16LE",
+                   "\xFF\xFE")
+        << max << tooLong.arg("unit").arg(13).arg(65);
+    QTest::newRow("unit of 65 characters behind a byte-order mark")
+        << "\xEF\xBB\xBF" + deviceFile().replace("u0,bar", "u0," + QByteArray(65, 'm')) << max
+        << tooLong.arg("unit").arg(12).arg(65);
+    QTest::newRow("text on line 2 of 65 characters")
+        << deviceFile().replace("Test run 7", QByteArray(65, 'r')) << max
+        << tooLong.arg("text").arg(2).arg(65);
+    QTest::newRow("spaces count on line 2")
+        << deviceFile().replace("Test run 7", "  " + QByteArray(61, 'r') + "  ") << max
+        << tooLong.arg("text").arg(2).arg(65);
+    QTest::newRow("text on line 2 of 1 MB")
+        << deviceFile().replace("Test run 7", QByteArray(1000000, 'r')) << max
+        << tooLong.arg("text").arg(2).arg(1000000);
 }
 
 void TestRecordingReader::refused()

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         const QByteArray plain =
             QByteArray::fromRawData(utf8Bom ? data + 3 : data, int(utf8Bom ? size - 3 : size));
         Recording reference;
-        if (readWithQString(plain, &reference, FuzzMaxSamples) != ok)
+        if (readWithQString(plain, &reference, FuzzMaxSamples, utf8Bom) != ok)
             fail(ok ? "accepted what the plain reading refuses"
                     : "refused what the plain reading accepts");
         // The texts are decoded as UTF-8 or Windows-1252, the reference reads Latin-1.
