@@ -97,6 +97,7 @@ private slots:
     void widerThanTextShrinks();
     void recordsStateAndLeavesPlotAsItWas();
     void zoomedGraphsStayInsideAxisRect();
+    void failedRecordingIsAnError();
     void fromSvg_data();
     void fromSvg();
 
@@ -406,6 +407,30 @@ void TestQCPDocumentObject::zoomedGraphsStayInsideAxisRect()
     }
     QVERIFY(redInside > 1000);
     QVERIFY2(blue > 50, "the readout above the axis rect is missing");
+}
+
+// A plot holding what a diagram never does (a pixmap) cannot be read back: the caller learns
+// why, and gets no diagram to insert.
+void TestQCPDocumentObject::failedRecordingIsAnError()
+{
+    QCustomPlot plot;
+    fillPlot(&plot);
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::red);
+    auto *item = new QCPItemPixmap(&plot);
+    item->topLeft->setCoords(50, 15); // inside the axis rect
+    item->setPixmap(pixmap);
+
+    QString error;
+    const QTextCharFormat format =
+        QCPDocumentObject::generatePlotFormat(&plot, 600, 300, 1.0, &error);
+    QVERIFY(QCPDocumentObject::picture(format).isNull());
+    QVERIFY(format.objectType() != QCPDocumentObject::PlotTextFormat);
+    QCOMPARE(error, QStringLiteral("The diagram could not be recorded: it holds <image>, which "
+                                   "diagrams never do."));
+    // Without a place for the reason the result is the same.
+    QVERIFY(QCPDocumentObject::picture(QCPDocumentObject::generatePlotFormat(&plot, 600, 300))
+                .isNull());
 }
 
 void TestQCPDocumentObject::fromSvg_data()
