@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "picturelimits.h"
+#include "xmlchars.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -86,7 +87,8 @@ QByteArray recordSvg(QCustomPlot *plot, int width, int height, const DiagramStat
         entry.first->setLayer(entry.second);
     plot->removeLayer(plot->layer(freeName));
     plot->removeLayer(plot->layer(maskName));
-    return svg;
+    // The generator writes texts' characters as they are, control characters too.
+    return XmlChars::replaceForbidden(svg);
 }
 
 bool isUsable(const QRectF &rect)
