@@ -587,6 +587,27 @@ bool checkTextLength(const std::string &utf8, int line, const QString &what, QSt
     return false;
 }
 
+// A unit with an escape or a NUL in it is no unit: control characters (C0, DEL, C1) become
+// U+FFFD, so they show as something odd rather than acting on a terminal or a diagram's XML.
+std::string withoutControls(const std::string &utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
+                        static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1) {
+            out += "\xEF\xBF\xBD";
+            i += c1 ? 1 : 0;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 // The header's fifteen lines, without their line ends.
 struct Header
 {
@@ -900,6 +921,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         rec.u[k] = decode.trimmedUtf8(header.values[11 + k]);
         if (!checkTextLength(rec.u[k], 12 + k, QStringLiteral("unit"), errorString))
             return false;
+        rec.u[k] = withoutControls(rec.u[k]);
     }
 
     const int n = int(sampleCount);

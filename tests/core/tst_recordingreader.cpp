@@ -199,6 +199,36 @@ void TestRecordingReader::header_data()
         << deviceFile().replace("u2,V", "u2," + degree1252.repeated(64)) << 1589359200ull
         << QByteArray("Test run 7") << usual << usualScales
         << QByteArrayList{"bar", "mA", QByteArray("°").repeated(64), "%"};
+    // Control characters in a unit show as U+FFFD; white space around it is trimmed first.
+    const QByteArray fffd = "\xEF\xBF\xBD";
+    QTest::newRow("escape in a unit")
+        << deviceFile().replace("u0,bar", "u0,\x1b[31mbar") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{fffd + "[31mbar", "mA", "V", "%"};
+    QTest::newRow("NUL and bell in a unit")
+        << deviceFile().replace("u1,mA", QByteArray("u1,m\0A\x07", 7)) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "m" + fffd + "A" + fffd, "V", "%"};
+    QTest::newRow("tab inside a unit, tabs around it")
+        << deviceFile().replace("u2,V", "u2,\tk\tV\t") << 1589359200ull << QByteArray("Test run 7")
+        << usual << usualScales << QByteArrayList{"bar", "mA", "k" + fffd + "V", "%"};
+    QTest::newRow("DEL and a C1 control in a UTF-8 unit")
+        << deviceFile().replace("u3,%", "u3,%\x7f"
+                                        "a\xC2\x9A"
+                                        "b")
+        << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "mA", "V", "%" + fffd + "a" + fffd + "b"};
+    QTest::newRow("escape in a Windows-1252 unit")
+        << deviceFile().replace("u0,bar", "u0," + degree1252 + "C\x1b") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"°C" + fffd, "mA", "V", "%"};
+    QTest::newRow("line 2 keeps its control characters")
+        << deviceFile().replace("Test run 7", "a\x1b"
+                                              "b")
+        << 1589359200ull
+        << QByteArray("a\x1b"
+                      "b")
+        << usual << usualScales << usualUnits;
     QTest::newRow("text on line 2 of 64 characters")
         << deviceFile().replace("Test run 7", longest) << 1589359200ull << longest << usual
         << usualScales << usualUnits;
