@@ -364,7 +364,7 @@ void TstRecordingView::emptyRecordingCursor()
     QVERIFY(MainWindowTestAccess::curveloaded(*window));
     QCOMPARE(plot()->graph(0)->dataCount(), 0);
     clickKey(500);
-    QCOMPARE(texts(), QStringList({"0 ms", "0.0 bar", "0.0 °C", "0.0 mA", "0.0 "}));
+    QCOMPARE(texts(), QStringList({"0 ms", "no sample", "no sample", "no sample", "no sample"}));
 }
 
 void TstRecordingView::viewButtons()
