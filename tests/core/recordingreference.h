@@ -266,10 +266,10 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
         rec.e[k] = toNumber(value[7 + k], decimalComma);
         rec.u[k] = value[11 + k].trimmed().toStdString();
     }
+    // A sample per line after the header, empty lines too, up to the count declared.
     bool anyNumber = false;
-    for (int i = 0; i < rec.du * 1000; ++i) {
-        const QStringList fields =
-            15 + i < lineCount ? splitFields(latin1(lines[15 + i]), separator) : QStringList();
+    for (int i = 0; i < rec.du * 1000 && 15 + i < lineCount; ++i) {
+        const QStringList fields = splitFields(latin1(lines[15 + i]), separator);
         for (int k = 0; k < 4; ++k) {
             bool number;
             const double raw =
