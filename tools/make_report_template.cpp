@@ -83,12 +83,16 @@ int main(int argc, char *argv[])
     ReportDocument doc;
     QCPDocumentObject diagrams;
     doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
+    const QTextCharFormat diagram =
+        QCPDocumentObject::generatePlotFormat(&plot, DiagramWidth, DiagramHeight, msPerKey, &error);
+    if (QCPDocumentObject::picture(diagram).isNull()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(args.at(1)), qPrintable(error));
+        return 1;
+    }
     QTextCursor cursor(&doc);
     cursor.insertHtml(QString::fromUtf8(Heading));
     cursor.insertBlock();
-    cursor.insertText(
-        QString(QChar::ObjectReplacementCharacter),
-        QCPDocumentObject::generatePlotFormat(&plot, DiagramWidth, DiagramHeight, msPerKey));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), diagram);
     cursor.insertBlock();
     cursor.insertHtml(channelTable());
 

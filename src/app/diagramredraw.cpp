@@ -55,7 +55,7 @@ DiagramRedraw::~DiagramRedraw()
     delete d;
 }
 
-int DiagramRedraw::apply(QTextDocument *doc)
+int DiagramRedraw::apply(QTextDocument *doc, QString *errorString)
 {
     QVector<int> positions;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -94,7 +94,9 @@ int DiagramRedraw::apply(QTextDocument *doc)
 
         const QSizeF size = old.size();
         const QTextCharFormat format = QCPDocumentObject::generatePlotFormat(
-            plot, qRound(size.width()), qRound(size.height()), d->msPerKey);
+            plot, qRound(size.width()), qRound(size.height()), d->msPerKey, errorString);
+        if (QCPDocumentObject::picture(format).isNull())
+            return -1;
         cursor.setCharFormat(format);
     }
 

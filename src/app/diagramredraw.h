@@ -20,8 +20,10 @@ public:
     DiagramRedraw(Recording &&recording, const QString &name, const QString &version);
     ~DiagramRedraw();
 
-    // Replaces every diagram and measurement in doc; returns how many there were.
-    int apply(QTextDocument *doc);
+    // Replaces every diagram and measurement in doc; returns how many there were. Returns -1
+    // when a diagram cannot be drawn, with the reason in *errorString; doc is then only partly
+    // redrawn and not fit to print.
+    int apply(QTextDocument *doc, QString *errorString = nullptr);
 
 private:
     struct Private;

@@ -248,8 +248,14 @@ void MainWindow::on_diagToPDF_clicked()
     QTextCursor cursor = ui->textEdit->textCursor();
     const int width = ui->sbWidth->value();
     const int height = ui->sbHeight->value();
+    QString error;
     const QTextCharFormat format =
-        QCPDocumentObject::generatePlotFormat(ui->plot, width, height, tb);
+        QCPDocumentObject::generatePlotFormat(ui->plot, width, height, tb, &error);
+    // An empty object would print nothing and leave the diagram out of the next saved template.
+    if (QCPDocumentObject::picture(format).isNull()) {
+        showError(tr("The diagram was not inserted.\n%1").arg(error));
+        return;
+    }
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
     ui->textEdit->setTextCursor(cursor);
 }

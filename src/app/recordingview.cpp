@@ -136,7 +136,8 @@ void RecordingView::setLegendVisible(bool visible)
 
 long RecordingView::sampleAt(double key) const
 {
-    // Clamp in floating point first: a press far outside would overflow a long.
+    // Clamp in floating point first: a press far outside would overflow a long. A cursor may
+    // stand anywhere in the declared length, also past the samples a short file holds.
     const long lastKey = long(m_recording.du) * 1000 - 1;
     long sample = 0;
     if (key >= double(lastKey))
@@ -189,10 +190,15 @@ QString RecordingView::getAmplitude(long i, long mouseIntX, QCPItemText *pText,
     QString sValueUnit;
     QString unit;
     if (mode == "value") {
-        // The sample at the cursor's own key, so value and time text agree.
-        const double mY =
-            ReadoutFormat::toUnit(m_statistics[i].sample(int(mouseIntX)), m_recording.e[i]);
-        sValueUnit = ReadoutFormat::value(mY, m_recording.u[i]);
+        // The sample at the cursor's own key, so value and time text agree. Past the last line
+        // of a file that ends early there is none, and no number is made up.
+        const MeasurementStatistics &samples = m_statistics[i];
+        if (samples.hasSample(int(mouseIntX)))
+            sValueUnit = ReadoutFormat::value(
+                ReadoutFormat::toUnit(samples.sample(int(mouseIntX)), m_recording.e[i]),
+                m_recording.u[i]);
+        else
+            sValueUnit = ReadoutFormat::noSample();
     }
     if (mode == "tcursor")
         sValueUnit = getTimeUnit(mouseIntX, m_recording.tb);

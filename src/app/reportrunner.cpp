@@ -150,8 +150,13 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         }
         const QString name = QFileInfo(input).completeBaseName();
         TemplateFields::fill(&doc, recordingFields(recording, name));
-        DiagramRedraw(std::move(recording), name, QCoreApplication::applicationVersion())
-            .apply(&doc);
+        DiagramRedraw redraw(std::move(recording), name, QCoreApplication::applicationVersion());
+        // A report without its diagram is no report: nothing is written for this recording.
+        if (redraw.apply(&doc, &error) < 0) {
+            fail(input, error);
+            ++failed;
+            continue;
+        }
         const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error)
                                               : PdfExport::print(&doc, output, &error);
         if (!printed) {

@@ -154,8 +154,10 @@ RangeStatistics MeasurementStatistics::range(int a, int b) const
         return RangeStatistics();
     if (a > b)
         std::swap(a, b);
-    a = qBound(0, a, n - 1);
-    b = qBound(0, b, n - 1);
+    if (b < 0 || a >= n)
+        return RangeStatistics();
+    a = std::max(a, 0);
+    b = std::min(b, n - 1);
 
     const double *data = m_values.constData();
     const int firstBlock = a / BlockSize;

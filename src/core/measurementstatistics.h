@@ -34,13 +34,16 @@ public:
     explicit MeasurementStatistics(const QVector<double> &values);
 
     int sampleCount() const { return m_values.size(); }
-    // The sample itself, or 0 outside the recording, as an empty graph reads.
+    // Whether the recording holds a sample there; a file may end before the samples its header
+    // declares.
+    bool hasSample(int index) const { return index >= 0 && index < m_values.size(); }
+    // The sample itself; NaN where the recording holds none, never an invented number.
     double sample(int index) const
     {
-        return index >= 0 && index < m_values.size() ? m_values.at(index) : 0.0;
+        return hasSample(index) ? m_values.at(index) : std::numeric_limits<double>::quiet_NaN();
     }
-    // Samples a to b inclusive, in either order; indices outside the recording are clamped to
-    // it. An empty recording gives the empty result.
+    // Samples a to b inclusive, in either order, of those the recording holds; a range wholly
+    // outside them, or an empty recording, gives the empty result.
     RangeStatistics range(int a, int b) const;
     // Bytes held beyond the shared samples.
     qint64 summaryBytes() const { return qint64(m_blocks.size()) * qint64(sizeof(Block)); }

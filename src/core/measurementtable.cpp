@@ -1,6 +1,7 @@
 #include "measurementtable.h"
 
 #include "measurementstatistics.h"
+#include "readoutformat.h"
 
 #include <QtNumeric>
 
@@ -54,7 +55,7 @@ QString MeasurementTable::timeText(qint64 key, int tb)
 
 double MeasurementTable::channelValue(const Channel &channel, int sample)
 {
-    const double percent = channel.statistics ? channel.statistics->sample(sample) : 0.0;
+    const double percent = channel.statistics ? channel.statistics->sample(sample) : qQNaN();
     return percent / 100 * channel.fullScale;
 }
 
@@ -113,11 +114,19 @@ MeasurementTable MeasurementTable::measure(const Channel (&channels)[4], int tb,
 
     for (int i = 0; i < 4; ++i) {
         const Channel &channel = channels[i];
+        auto held = [&channel](int sample) {
+            return channel.statistics && channel.statistics->hasSample(sample);
+        };
+        QVector<int> missing; // columns without a sample to show
         const double valueA = channelValue(channel, a);
         QVector<double> cells = {valueA};
+        if (!held(a))
+            missing << ColumnA << ColumnDelta;
         if (two) {
             const double valueB = channelValue(channel, b);
             cells << valueB << valueB - valueA;
+            if (!held(b))
+                missing << ColumnB << ColumnDelta;
             const RangeStatistics stats =
                 channel.statistics ? channel.statistics->range(a, b) : RangeStatistics();
             if (stats.count > 0) {
@@ -130,9 +139,13 @@ MeasurementTable MeasurementTable::measure(const Channel (&channels)[4], int tb,
         }
         const int decimals = decimalsToTellApart(QVector<double>(cells) << 0.0, ReadoutDecimals,
                                                  ReadoutDecimals + MostExtraDecimals);
-        for (int column = 0; column < cells.size(); ++column)
-            table.m_cells[i + 1][column] =
-                number(cells.at(column), decimals) + QLatin1Char(' ') + channel.unit;
+        for (int column = 0; column < cells.size(); ++column) {
+            QString &cell = table.m_cells[i + 1][column];
+            if (!missing.contains(column))
+                cell = number(cells.at(column), decimals) + QLatin1Char(' ') + channel.unit;
+            else if (column != ColumnDelta)
+                cell = ReadoutFormat::noSample();
+        }
     }
     return table;
 }

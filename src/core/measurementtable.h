@@ -13,7 +13,8 @@ class MeasurementStatistics;
 //
 // A value cell is the number (C locale), a space and the unit. Channel values get at least the
 // cursor readout's one decimal, and a whole row as many more (up to six) as it takes for no two
-// different values of the row, nor a value and zero, to read the same.
+// different values of the row, nor a value and zero, to read the same. A cursor where the
+// recording holds no sample reads ReadoutFormat::noSample(), and its difference stays empty.
 class MeasurementTable
 {
 public:
@@ -41,7 +42,8 @@ public:
     // The time of the sample `key` as the cursor readout writes it: milliseconds for a time base
     // of 1 ms, seconds for 10 ms to 10 s, milliseconds again for any other time base.
     static QString timeText(qint64 key, int tb);
-    // A channel sample as the cursor readout shows it: percent back to the channel's unit.
+    // A channel sample as the cursor readout shows it: percent back to the channel's unit; NaN
+    // where the recording holds no sample.
     static double channelValue(const Channel &channel, int sample);
     // Fixed-point, C locale; a value that rounds to zero never shows a minus sign.
     static QString number(double value, int decimals);

@@ -90,6 +90,15 @@ void MinMaxPyramid::append(const double *values, qint64 count)
     }
 }
 
+void MinMaxPyramid::squeeze()
+{
+    while (!mLevels.empty() && mLevels.back().empty())
+        mLevels.pop_back();
+    for (std::vector<Node> &level : mLevels)
+        level.shrink_to_fit();
+    mLevels.shrink_to_fit();
+}
+
 void MinMaxPyramid::clear()
 {
     mLevels.clear();

@@ -36,6 +36,8 @@ public:
     void reserve(qint64 count);
     // Adds the next count samples; their indices follow those appended before.
     void append(const double *values, qint64 count);
+    // Gives back what was reserved for samples that never came.
+    void squeeze();
     void clear();
 
     qint64 sampleCount() const { return mCount; }

@@ -15,6 +15,11 @@ QString value(double valueInUnit, const std::string &unit)
     return QString::number(valueInUnit, 'f', 1) + QLatin1Char(' ') + QString::fromStdString(unit);
 }
 
+QString noSample()
+{
+    return QStringLiteral("no sample");
+}
+
 QString startTime(quint32 secondsSinceEpoch)
 {
     return QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::LocalTime)

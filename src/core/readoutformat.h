@@ -17,6 +17,10 @@ double toUnit(double percent, double fullScale);
 // "5.0 bar": the value with one decimal, a blank and the unit.
 QString value(double valueInUnit, const std::string &unit);
 
+// What a channel shows where the recording holds no sample: past the end of a file that ends
+// before the samples its header declares.
+QString noSample();
+
 // Start time as the time axis shows it, in local time.
 QString startTime(quint32 secondsSinceEpoch);
 

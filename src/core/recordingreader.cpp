@@ -1,6 +1,7 @@
 #include "recordingreader.h"
 
 #include "numberparse.h"
+#include "quotedtext.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -55,6 +56,8 @@ public:
     virtual ~ByteSource() = default;
     // Reads up to `max` bytes; returns how many, 0 at the end, or -1 after setting *errorString.
     virtual qint64 read(char *buffer, qint64 max, QString *errorString) = 0;
+    // How many bytes are still to come, or -1 when that is not known.
+    virtual qint64 bytesLeft() const = 0;
 };
 
 class MemorySource : public ByteSource
@@ -71,6 +74,8 @@ public:
         }
         return count;
     }
+
+    qint64 bytesLeft() const override { return m_end - m_data; }
 
 private:
     const char *m_data;
@@ -105,6 +110,9 @@ public:
         }
         return count;
     }
+
+    // Unknown for files without a size and for files that grew while they were read.
+    qint64 bytesLeft() const override { return m_position < m_size ? m_size - m_position : -1; }
 
 private:
     QFile *m_file;
@@ -245,6 +253,17 @@ public:
     bool markedUtf8() const { return m_markedUtf8; }
 
     void consume(const char *to) { m_begin = m_buffer.get() + (to - m_buffer.get()); }
+
+    // Bytes of text from `from` (in [begin(), end()]) to the end of the file, or -1 when the
+    // file's size is not known. Wide text counts the bytes not converted yet as they are in the
+    // file, at least one per character.
+    qint64 bytesAhead(const char *from) const
+    {
+        const qint64 left = m_source->bytesLeft();
+        if (left < 0)
+            return -1;
+        return (m_end - from) + (m_pending.size() - m_pendingBegin) + left;
+    }
 
     // Appends the next chunk. What is left moves to the front first when that is cheap, so the
     // same few pages are used over and over (fresh pages cost a fault each), or when a chunk
@@ -560,6 +579,53 @@ private:
     bool m_utf8;
 };
 
+// Characters of UTF-8 text as they will be shown: a pair of surrogates is one, stray bytes behind
+// a byte-order mark count as the replacement characters they become.
+qint64 characterCount(const std::string &utf8)
+{
+    static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QString text = codec->toUnicode(utf8.data(), int(utf8.size()), &state);
+    return text.size() -
+           std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+// A header text beyond MaxTextLength would be drawn into every readout and report.
+bool checkTextLength(const std::string &utf8, int line, const QString &what, QString *errorString)
+{
+    const qint64 length = characterCount(utf8);
+    if (length <= RecordingReader::MaxTextLength)
+        return true;
+    setError(errorString, QStringLiteral("The %1 on line %2 is %3 characters long; a header text "
+                                         "may have at most %4.")
+                              .arg(what)
+                              .arg(line)
+                              .arg(length)
+                              .arg(RecordingReader::MaxTextLength));
+    return false;
+}
+
+// A unit with an escape or a NUL in it is no unit: control characters (C0, DEL, C1) become
+// U+FFFD, so they show as something odd rather than acting on a terminal or a diagram's XML.
+std::string withoutControls(const std::string &utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const bool c1 = c == 0xC2 && i + 1 < utf8.size() &&
+                        static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1) {
+            out += "\xEF\xBF\xBD";
+            i += c1 ? 1 : 0;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 // The header's fifteen lines, without their line ends.
 struct Header
 {
@@ -754,17 +820,6 @@ const char *parseSamples(const char *p, const char *end, int *index, int count, 
     return p;
 }
 
-// After the file's last line the samples read as an empty line would.
-void fillMissingSamples(int from, int count, SampleState *state)
-{
-    for (int k = 0; k < 4; ++k) {
-        const double value = 0.0 * 100.0 / state->fullScale[k];
-        std::fill(state->values[k] + from, state->values[k] + count, value);
-        if (from < count && value > state->ymax[k])
-            state->ymax[k] = value;
-    }
-}
-
 const char *afterLastLf(const char *begin, const char *end)
 {
     for (const char *p = end; p != begin; --p) {
@@ -836,9 +891,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     rec.du = toInt(SampleCountLine, &hasSampleCount);
     if (!hasSampleCount) {
         const TextDecoder decode(text.markedUtf8() || headerIsUtf8);
-        QString shown = decode(header.values[SampleCountLine]);
-        if (shown.size() > 40)
-            shown = shown.left(40) + QStringLiteral("…");
+        const QString shown = QuotedText::shortened(decode(header.values[SampleCountLine]), 40);
         setError(errorString,
                  QStringLiteral("The header gives no sample count: line 6 holds \"%1\" where the "
                                 "number of samples in thousands belongs.")
@@ -864,6 +917,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     const TextDecoder decode(text.markedUtf8() || headerIsUtf8);
     rec.ts = quint32(toInt(0));
     rec.rc = decode.utf8(header.values[1]);
+    if (!checkTextLength(rec.rc, 2, QStringLiteral("text"), errorString))
+        return false;
     rec.tc = toInt(2);
     rec.th = toInt(3);
     rec.ed = toInt(4);
@@ -871,36 +926,61 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     for (int k = 0; k < 4; ++k) {
         rec.e[k] = toDouble(field(7 + k).begin, field(7 + k).end, header.decimalComma, nullptr);
         rec.u[k] = decode.trimmedUtf8(header.values[11 + k]);
+        if (!checkTextLength(rec.u[k], 12 + k, QStringLiteral("unit"), errorString))
+            return false;
+        rec.u[k] = withoutControls(rec.u[k]);
     }
 
     const int n = int(sampleCount);
     std::shared_ptr<MinMaxPyramid> pyramids[4];
-    try {
-        for (QVector<double> &channel : rec.values) {
-            channel.reserve(n);
-            adviseHugePages(channel.constData(), qint64(n) * qint64(sizeof(double)));
-        }
-        for (std::shared_ptr<MinMaxPyramid> &pyramid : pyramids) {
-            pyramid = std::make_shared<MinMaxPyramid>();
-            pyramid->reserve(n);
-        }
-    } catch (const std::bad_alloc &) {
-        setError(errorString,
-                 QStringLiteral("Not enough memory for %1 samples per channel (%2 MB in all).")
-                     .arg(n)
-                     .arg(qint64(n) * 4 * qint64(sizeof(double)) / (1024 * 1024)));
-        return false;
-    }
-
-    // Reserved above, so sizing allocates nothing and cannot throw.
+    for (std::shared_ptr<MinMaxPyramid> &pyramid : pyramids)
+        pyramid = std::make_shared<MinMaxPyramid>();
     SampleState state;
-    for (int k = 0; k < 4; ++k) {
-        rec.values[k].resize(n);
-        state.values[k] = rec.values[k].data();
+    for (int k = 0; k < 4; ++k)
         state.ymax[k] = 0.0;
-    }
     state.fullScale = rec.e;
     state.decimalComma = header.decimalComma;
+
+    // The buffers grow with the samples the file holds, not with what its header declares: a
+    // few hundred bytes declaring 20 million samples must not take 640 MB. They are sized to
+    // their capacity, so parsing writes through plain pointers.
+    int capacity = 0;
+    auto grow = [&](int to) {
+        try {
+            for (int k = 0; k < 4; ++k) {
+                QVector<double> &channel = rec.values[k];
+                channel.reserve(to);
+                adviseHugePages(channel.constData(), qint64(to) * qint64(sizeof(double)));
+                channel.resize(to);
+                state.values[k] = channel.data();
+                pyramids[k]->reserve(to);
+            }
+        } catch (const std::bad_alloc &) {
+            setError(errorString,
+                     QStringLiteral("Not enough memory for %1 samples per channel (%2 MB in all).")
+                         .arg(to)
+                         .arg(qint64(to) * 4 * qint64(sizeof(double)) / (1024 * 1024)));
+            return false;
+        }
+        capacity = to;
+        return true;
+    };
+    // Room for the samples the rest of the file will likely hold, judged by the lines read so
+    // far, else half as much again; never more than its bytes can hold, nor than declared.
+    qint64 parsedBytes = 0; // of the sample lines read so far
+    auto nextCapacity = [&](int i, const char *from) {
+        constexpr qint64 MinGrowth = 1 << 16;
+        qint64 to = capacity + std::max<qint64>(capacity / 2, MinGrowth);
+        const qint64 ahead = text.bytesAhead(from);
+        if (ahead >= 0) {
+            if (i > 0 && parsedBytes > 0) {
+                const qint64 likely = qint64(double(ahead) * i / parsedBytes);
+                to = std::max(to, i + likely + likely / 16);
+            }
+            to = std::min(to, i + ahead + 1);
+        }
+        return int(std::min<qint64>(std::max<qint64>(to, i + 1), n));
+    };
 
     // The pyramids take each chunk's samples while they are still in the cache.
     int summarized = 0;
@@ -923,17 +1003,23 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
                 blockEnd = text.begin();
         }
         if (blockEnd != text.begin()) {
-            const char *stop = header.separator == ';'
-                                   ? parseSamples<';'>(text.begin(), blockEnd, &i, n,
-                                                       options.maxLineLength, &state)
-                                   : parseSamples<','>(text.begin(), blockEnd, &i, n,
-                                                       options.maxLineLength, &state);
-            if (!stop) {
-                setError(errorString,
-                         lineTooLongMessage(HeaderLines + 1 + qint64(i), options.maxLineLength));
-                return false;
+            const char *p = text.begin();
+            while (p != blockEnd && i < n) {
+                if (i == capacity && !grow(nextCapacity(i, p)))
+                    return false;
+                const char *lineBegin = p;
+                p = header.separator == ';' ? parseSamples<';'>(p, blockEnd, &i, capacity,
+                                                                options.maxLineLength, &state)
+                                            : parseSamples<','>(p, blockEnd, &i, capacity,
+                                                                options.maxLineLength, &state);
+                if (!p) {
+                    setError(errorString, lineTooLongMessage(HeaderLines + 1 + qint64(i),
+                                                             options.maxLineLength));
+                    return false;
+                }
+                parsedBytes += p - lineBegin;
             }
-            text.consume(stop);
+            text.consume(p);
             summarize(i);
         }
         if (i == n || (text.atEnd() && text.size() == 0))
@@ -953,8 +1039,6 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         }
     }
     const int linesRead = i;
-    fillMissingSamples(i, n, &state);
-    summarize(n);
     if (n > 0 && !state.anyNumber) {
         setError(errorString,
                  linesRead > 0
@@ -962,6 +1046,12 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
                                       "four channels, so the recording would show only zeros.")
                      : QStringLiteral("The file ends after its header; it holds no samples."));
         return false;
+    }
+    // Only the lines the file holds are samples; room reserved beyond them is given back.
+    for (int k = 0; k < 4; ++k) {
+        rec.values[k].resize(linesRead);
+        rec.values[k].squeeze();
+        pyramids[k]->squeeze();
     }
     std::copy(state.ymax, state.ymax + 4, rec.ymax);
     for (int k = 0; k < 4; ++k)

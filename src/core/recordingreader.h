@@ -26,6 +26,9 @@ public:
     // No line of a recording comes near this; it bounds what a broken file makes us hold.
     static constexpr int MaxLineLength = 1 << 20;
     static constexpr int ChunkSize = 1 << 18;
+    // Header texts (line 2 and the units) are short names; a longer one is refused rather than
+    // drawn into every readout and report.
+    static constexpr int MaxTextLength = 64;
 
     // Called once per chunk with the share of the samples read so far (0 to 1); returning false
     // cancels the read.

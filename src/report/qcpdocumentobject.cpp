@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "picturelimits.h"
+#include "xmlchars.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -86,7 +87,8 @@ QByteArray recordSvg(QCustomPlot *plot, int width, int height, const DiagramStat
         entry.first->setLayer(entry.second);
     plot->removeLayer(plot->layer(freeName));
     plot->removeLayer(plot->layer(maskName));
-    return svg;
+    // The generator writes texts' characters as they are, control characters too.
+    return XmlChars::replaceForbidden(svg);
 }
 
 bool isUsable(const QRectF &rect)
@@ -141,7 +143,7 @@ void QCPDocumentObject::drawObject(QPainter *painter, const QRectF &rect, QTextD
 }
 
 QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot *plot, int width, int height,
-                                                      double msPerKey)
+                                                      double msPerKey, QString *errorString)
 {
     const int side = int(PictureLimits::maxDiagramSide);
     width = qBound(1, width, side);
@@ -149,8 +151,11 @@ QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot *plot, int wid
     const QByteArray svg = recordSvg(plot, width, height, DiagramState::fromPlot(plot, msPerKey));
     QString why;
     const DiagramPicture diagram = DiagramPicture::fromSvg(svg, &why);
-    if (diagram.isNull())
-        qWarning() << "The diagram could not be recorded:" << why;
+    if (diagram.isNull()) {
+        if (errorString)
+            *errorString = tr("The diagram could not be recorded: %1.").arg(why);
+        return QTextCharFormat();
+    }
     return pictureFormat(diagram);
 }
 

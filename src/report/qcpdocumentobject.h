@@ -28,9 +28,12 @@ public:
                     const QTextFormat &format) override;
 
     // Records the plot as it shows now, laid out for width x height pixels,
-    // with its redraw state read off the plot (keys msPerKey ms apart).
+    // with its redraw state read off the plot (keys msPerKey ms apart). When
+    // the recording cannot be read back as a diagram, returns a format without
+    // one (picture() is null) and puts the reason into *errorString.
     static QTextCharFormat generatePlotFormat(QCustomPlot *plot, int width, int height,
-                                              double msPerKey = 1.0);
+                                              double msPerKey = 1.0,
+                                              QString *errorString = nullptr);
     static QTextCharFormat pictureFormat(const DiagramPicture &picture);
     // The diagram a format carries; null for anything else.
     static DiagramPicture picture(const QTextFormat &format);

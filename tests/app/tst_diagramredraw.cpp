@@ -34,6 +34,7 @@ private slots:
     void redraw();
     void withoutStateShowsTheWholeRecording();
     void measurementTableMeasuredAgain();
+    void commandLineReport_data();
     void commandLineReport();
 
 private:
@@ -44,13 +45,13 @@ namespace {
 
 const QColor colors[6] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed};
 
-// samples lines at tb ms; P1 reads `scale` times the sample index in bar (full scale 100).
-QByteArray recordingBytes(int thousands, int tb, double scale)
+// samples lines at tb ms; P1 reads `scale` times the sample index in `unit` (full scale 100).
+QByteArray recordingBytes(int thousands, int tb, double scale, const QByteArray &unit = "bar")
 {
     QByteArray b = "Start time,1589366400\nRecorder,1111\nTrigger,0\nThreshold,0\nEdge,0\n"
                    "Duration," +
                    QByteArray::number(thousands) + "\nTime base," + QByteArray::number(tb) +
-                   "\nFS1,100000\nFS2,200\nFS3,20\nFS4,5\nU1,bar\nU2,degC\nU3,mA\nU4,V\n";
+                   "\nFS1,100000\nFS2,200\nFS3,20\nFS4,5\nU1," + unit + "\nU2,degC\nU3,mA\nU4,V\n";
     for (int i = 0; i < thousands * 1000; ++i)
         b += QByteArray::number(i) + "," + QByteArray::number(i * scale) + ",20,-2,1\n";
     return b;
@@ -263,16 +264,33 @@ void TestDiagramRedraw::measurementTableMeasuredAgain()
     QVERIFY(text.startsWith(QLatin1String("Before")));
 }
 
+// The real binary; the PDF read back as text. Control characters in a unit made the diagram
+// vanish from the PDF while the exit status said all was well.
+void TestDiagramRedraw::commandLineReport_data()
+{
+    QTest::addColumn<QByteArray>("unit");
+    QTest::addColumn<QString>("shown");
+
+    const QString fffd(QChar::ReplacementCharacter);
+    QTest::newRow("plain unit") << QByteArray("bar") << QStringLiteral("bar");
+    QTest::newRow("escape in a unit") << QByteArray("b\x1b"
+                                                    "ar")
+                                      << "b" + fffd + "ar";
+    QTest::newRow("NUL in a unit") << QByteArray("ba\0r", 4) << "ba" + fffd + "r";
+}
+
 void TestDiagramRedraw::commandLineReport()
 {
+    QFETCH(QByteArray, unit);
+    QFETCH(QString, shown);
     for (const char *tool : {"pdftotext", "pdfimages"}) {
-        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-            QSKIP("poppler-utils are missing");
+        QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
+                 "poppler-utils are missing; tools/install-deps.sh installs them");
     }
     QTemporaryDir folder;
     const QString templ = makeTemplate(folder.path());
     const QString csv = folder.filePath(QStringLiteral("pump7.csv"));
-    QVERIFY(writeBytes(csv, recordingBytes(1, 10, 3.0)));
+    QVERIFY(writeBytes(csv, recordingBytes(1, 10, 3.0, unit)));
     const QString pdf = folder.filePath(QStringLiteral("pump7.pdf"));
 
     int exitCode = -1;
@@ -284,8 +302,9 @@ void TestDiagramRedraw::commandLineReport()
     const QString text = run(QStringLiteral("pdftotext"), {pdf, "-"}, &exitCode);
     QCOMPARE(exitCode, 0);
     // The field, and the cursors' readouts of the new recording, as text.
-    for (const char *expected : {"Run pump7", "0.20 s", "60.0 bar", "0.60 s", "180.0 bar"})
-        QVERIFY2(text.contains(QLatin1String(expected)), qPrintable(expected + (": " + text)));
+    for (const QString &expected : {QStringLiteral("Run pump7"), QStringLiteral("0.20 s"),
+                                    "60.0 " + shown, QStringLiteral("0.60 s"), "180.0 " + shown})
+        QVERIFY2(text.contains(expected), qPrintable(expected + ": " + text));
     // The diagram is vector drawing: no raster image in the PDF at all.
     const QString images = run(QStringLiteral("pdfimages"), {"-list", pdf}, &exitCode);
     QCOMPARE(exitCode, 0);

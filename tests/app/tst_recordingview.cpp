@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -75,6 +76,7 @@ private slots:
     void cursorButtons();
     void cursorBeforeLoad();
     void emptyRecordingCursor();
+    void cursorPastTheLastSample();
     void viewButtons();
     void viewButtonsBeforeLoad();
     void legendBox();
@@ -182,13 +184,15 @@ void TstRecordingView::loadSetsFields_data()
 
     QTest::newRow("ramp") << recording(1, 1, rampSamples()) << 1000 << 1000.0
                           << QStringLiteral("°C") << 99.9 << 0.0;
+    // The graphs hold the lines the file has; the view spans the declared length.
     QTest::newRow("fewer lines than declared")
-        << recording(2, 10, "0,5,0,0,0\n") << 2000 << 2000.0 << QStringLiteral("°C") << 50.0 << 0.0;
+        << recording(2, 10, "0,5,0,0,0\n") << 1 << 2000.0 << QStringLiteral("°C") << 50.0 << 0.0;
     // The window must grow beyond the device's 120 000 samples.
-    QTest::newRow("longer than device limit") << recording(150, 1, "0,1,1,1,1\n") << 150000
-                                              << 150000.0 << QStringLiteral("°C") << 10.0 << 5.0;
+    QTest::newRow("longer than device limit")
+        << recording(150, 1, QByteArray("0,1,1,1,1\n").repeated(150000)) << 150000 << 150000.0
+        << QStringLiteral("°C") << 10.0 << 5.0;
     QTest::newRow("windows-1252 unit") << recording(1, 1, "0,1,2,3,4\n").replace("\xc2\xb0", "\xb0")
-                                       << 1000 << 1000.0 << QStringLiteral("°C") << 10.0 << 15.0;
+                                       << 1 << 1000.0 << QStringLiteral("°C") << 10.0 << 15.0;
 }
 
 void TstRecordingView::loadSetsFields()
@@ -364,7 +368,31 @@ void TstRecordingView::emptyRecordingCursor()
     QVERIFY(MainWindowTestAccess::curveloaded(*window));
     QCOMPARE(plot()->graph(0)->dataCount(), 0);
     clickKey(500);
-    QCOMPARE(texts(), QStringList({"0 ms", "0.0 bar", "0.0 °C", "0.0 mA", "0.0 "}));
+    QCOMPARE(texts(), QStringList({"0 ms", "no sample", "no sample", "no sample", "no sample"}));
+}
+
+// A file that ends before the samples its header declares: past its last line the readout and
+// the measurement say there is no sample instead of showing an invented 0.
+void TstRecordingView::cursorPastTheLastSample()
+{
+    loadFile(write("short.csv", recording(2, 1, rampSamples())));
+    QCOMPARE(MainWindowTestAccess::du(*window), 2);
+    QCOMPARE(plot()->graph(0)->dataCount(), 1000);
+    QCOMPARE(plot()->xAxis->range(), QCPRange(0, 2000));
+    for (const double key : {999.0, 1500.0}) {
+        plot()->xAxis->setRange(key - 20, key + 20); // several pixels per key
+        plot()->replot();
+        clickKey(key + 0.4);
+    }
+    QCOMPARE(texts(), QStringList({"999 ms", "10.0 bar", "20.0 °C", "-2.0 mA", "9.0 ", "1500 ms",
+                                   "no sample", "no sample", "no sample", "no sample"}));
+
+    auto *table = window->findChild<QTableWidget *>("measureTable");
+    QVERIFY(table);
+    QStringList p1;
+    for (int column = 0; column < 6; ++column)
+        p1 << table->item(1, column)->text();
+    QCOMPARE(p1, QStringList({"10.0 bar", "no sample", "", "10.0 bar", "10.0 bar", "10.0 bar"}));
 }
 
 void TstRecordingView::viewButtons()

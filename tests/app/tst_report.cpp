@@ -165,6 +165,7 @@ private slots:
     void insertDiagram_data();
     void insertDiagram();
     void diagramsKeepTheirSize();
+    void diagramThatFailsIsNotInserted();
 
     // formatting
     void formatAction_data();
@@ -440,6 +441,40 @@ void TstReport::diagramsKeepTheirSize()
     insertDiagram(600, 300);
     QCOMPARE(objectPositions(doc()).size(), 3);
     QVERIFY(pictureBytes(pictureAt(doc(), 2)) != firstBytes);
+}
+
+// A plot the diagram cannot be recorded from (a pixmap on it) gets a message and leaves the
+// report as it was, instead of an empty object that the next template save would lose.
+void TstReport::diagramThatFailsIsNotInserted()
+{
+    loadRecording("f.csv");
+    edit()->setPlainText("ab");
+    select(1, 1);
+    const QString html = edit()->toHtml();
+    auto *plot = child<QCustomPlot>("plot");
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::red);
+    auto *item = new QCPItemPixmap(plot);
+    item->topLeft->setCoords(500, 50); // inside the axis rect
+    item->setPixmap(pixmap);
+
+    QString message;
+    answerNextDialog<QMessageBox>([&message](QMessageBox *box) {
+        message = box->text();
+        box->accept();
+    });
+    insertDiagram(600, 300);
+
+    QCOMPARE(message, QStringLiteral("The diagram was not inserted.\nThe diagram could not be "
+                                     "recorded: it holds <image>, which diagrams never do."));
+    QCOMPARE(edit()->toHtml(), html);
+    QCOMPARE(objectPositions(doc()), QVector<int>());
+    QCOMPARE(edit()->textCursor().position(), 1);
+
+    // Without the pixmap the same press inserts the diagram.
+    plot->removeItem(item);
+    insertDiagram(600, 300);
+    QCOMPARE(objectPositions(doc()), QVector<int>({1}));
 }
 
 // ---------------------------------------------------------------- formatting

@@ -10,6 +10,7 @@
 #include <QByteArrayList>
 #include <QString>
 #include <QStringList>
+#include <QTextCodec>
 #include <QVector>
 
 #include <algorithm>
@@ -123,12 +124,63 @@ inline double toNumber(QString text, bool decimalComma, bool *ok = nullptr)
     return text.toDouble(ok);
 }
 
+// UTF-8 text without white space around it: ASCII white space, and next line and no-break space
+// in their UTF-8 form.
+inline QByteArray trimmedUtf8(QByteArray bytes)
+{
+    static const QByteArrayList spaces = {" ",  "\t", "\n",       "\v",
+                                          "\f", "\r", "\xC2\x85", "\xC2\xA0"};
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (const QByteArray &space : spaces) {
+            if (bytes.startsWith(space)) {
+                bytes.remove(0, space.size());
+                trimmed = true;
+            }
+            if (bytes.endsWith(space)) {
+                bytes.chop(space.size());
+                trimmed = true;
+            }
+        }
+    }
+    return bytes;
+}
+
+// Text from the header in UTF-8 (nothing taken off the front, not even a byte-order mark) or in
+// Windows-1252.
+inline QString decoded(const QByteArray &bytes, bool utf8)
+{
+    if (!utf8)
+        return QTextCodec::codecForName("Windows-1252")->toUnicode(bytes);
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+}
+
+inline bool isUtf8(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+// A header text read as Latin-1, in characters as the program shows it; units are trimmed.
+inline int textLength(const QString &latin1, bool utf8, bool trim)
+{
+    const QByteArray bytes = latin1.toLatin1();
+    if (utf8)
+        return decoded(trim ? trimmedUtf8(bytes) : bytes, true).toUcs4().size();
+    const QString text = decoded(bytes, false);
+    return (trim ? text.trimmed() : text).toUcs4().size();
+}
+
 } // namespace Reference
 
 // The file's rules written the plain, slow way through QString; its texts are right for ASCII
 // files only. Returns false where the reader must refuse the file for what it holds (limits of
-// line length and memory aside).
-inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamples = 20000000)
+// line length and memory aside). markedUtf8: the file started with a UTF-8 byte-order mark, which
+// bytes no longer holds.
+inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamples = 20000000,
+                            bool markedUtf8 = false)
 {
     using namespace Reference;
     QByteArrayList lines = bytes.split('\n');
@@ -189,6 +241,21 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
     rec.du = value[5].toInt(&hasCount);
     if (!hasCount || rec.du < 0 || qint64(rec.du) * 1000 > maxSamples)
         return false;
+
+    // The texts are UTF-8 when the file is marked so or its whole header is, else Windows-1252;
+    // line 2 and the units hold at most 64 characters.
+    bool utf8 = markedUtf8;
+    if (!utf8) {
+        utf8 = true;
+        for (int n = 0; n < 15; ++n)
+            utf8 = utf8 && isUtf8(lines[n]);
+    }
+    if (textLength(value[1], utf8, false) > 64)
+        return false;
+    for (int k = 0; k < 4; ++k) {
+        if (textLength(value[11 + k], utf8, true) > 64)
+            return false;
+    }
     rec.ts = quint32(value[0].toInt());
     rec.rc = value[1].toStdString();
     rec.tc = value[2].toInt();
@@ -199,10 +266,10 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
         rec.e[k] = toNumber(value[7 + k], decimalComma);
         rec.u[k] = value[11 + k].trimmed().toStdString();
     }
+    // A sample per line after the header, empty lines too, up to the count declared.
     bool anyNumber = false;
-    for (int i = 0; i < rec.du * 1000; ++i) {
-        const QStringList fields =
-            15 + i < lineCount ? splitFields(latin1(lines[15 + i]), separator) : QStringList();
+    for (int i = 0; i < rec.du * 1000 && 15 + i < lineCount; ++i) {
+        const QStringList fields = splitFields(latin1(lines[15 + i]), separator);
         for (int k = 0; k < 4; ++k) {
             bool number;
             const double raw =

@@ -16,6 +16,7 @@ private slots:
     void randomRanges_data();
     void randomRanges();
     void emptyRecording();
+    void samplesOnlyWhereHeld();
 };
 
 namespace {
@@ -50,8 +51,9 @@ Direct direct(const QVector<double> &v, int a, int b)
 {
     if (a > b)
         std::swap(a, b);
-    a = qBound(0, a, v.size() - 1);
-    b = qBound(0, b, v.size() - 1);
+    // Only the samples held count.
+    a = std::max(a, 0);
+    b = std::min(b, v.size() - 1);
     Direct d;
     long double sum = 0;
     long double magnitudes = 0;
@@ -129,6 +131,9 @@ void TestMeasurementStatistics::matchesDirect_data()
     QTest::newRow("whole recording") << w << 0 << 4999;
     QTest::newRow("B before A") << w << 3000 << 10;
     QTest::newRow("beyond both ends clamped") << w << -7 << 12000;
+    QTest::newRow("wholly past the last sample") << w << 5000 << 12000;
+    QTest::newRow("wholly before the first sample") << w << -9 << -1;
+    QTest::newRow("from the last sample on") << w << 4999 << 6000;
     QTest::newRow("within one block") << w << Block + 5 << 2 * Block - 5;
     QTest::newRow("exactly one block") << w << Block << 2 * Block - 1;
     QTest::newRow("across one boundary") << w << Block - 1 << Block;
@@ -211,6 +216,21 @@ void TestMeasurementStatistics::emptyRecording()
         QCOMPARE(r.count, qint64(0));
         QVERIFY(qIsNaN(r.min) && qIsNaN(r.max) && qIsNaN(r.mean));
     }
+}
+
+// A file may end before the samples its header declares: past its end there is no sample, and
+// no number stands in for one.
+void TestMeasurementStatistics::samplesOnlyWhereHeld()
+{
+    const MeasurementStatistics stats(QVector<double>{1.5, -2, 3});
+    QCOMPARE(stats.sample(0), 1.5);
+    QCOMPARE(stats.sample(2), 3.0);
+    for (const int index : {-1, 3, 1000000}) {
+        QVERIFY(!stats.hasSample(index));
+        QVERIFY(qIsNaN(stats.sample(index)));
+    }
+    QVERIFY(stats.hasSample(0) && stats.hasSample(2));
+    QVERIFY(!MeasurementStatistics().hasSample(0));
 }
 
 QTEST_APPLESS_MAIN(TestMeasurementStatistics)

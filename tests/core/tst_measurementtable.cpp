@@ -164,9 +164,17 @@ void TestMeasurementTable::channelRow_data()
     QTest::newRow("infinity") << QVector<double>{10, qInf()} << 10.0 << 0 << 1
                               << QStringList({"1.0 bar", "inf bar", "inf bar", "1.0 bar", "inf bar",
                                               "inf bar"});
-    QTest::newRow("beyond an empty recording reads 0")
+    // Past the last sample a file holds there is nothing to show, and no 0 is made up.
+    QTest::newRow("an empty recording holds no sample")
         << QVector<double>() << 10.0 << 0 << 0
-        << QStringList({"0.0 bar", "0.0 bar", "0.0 bar", "", "", ""});
+        << QStringList({"no sample", "no sample", "", "", "", ""});
+    QTest::newRow("B past the last sample")
+        << ramp << 10.0 << 8 << 15
+        << QStringList({"8.0 bar", "no sample", "", "8.0 bar", "9.0 bar", "8.5 bar"});
+    QTest::newRow("A and B past the last sample")
+        << ramp << 10.0 << 12 << 15 << QStringList({"no sample", "no sample", "", "", "", ""});
+    QTest::newRow("one cursor past the last sample")
+        << ramp << 10.0 << 10 << -1 << QStringList({"no sample", "", "", "", "", ""});
 }
 
 void TestMeasurementTable::channelRow()

@@ -102,6 +102,7 @@ private slots:
     void nanBlocksAndEdges();
     void indicesAreClamped();
     void emptyPyramid();
+    void squeezeGivesBackWhatNeverCame();
 };
 
 void TestMinMaxPyramid::matchesDirectScan_data()
@@ -267,6 +268,29 @@ void TestMinMaxPyramid::emptyPyramid()
     pyramid.clear();
     QCOMPARE(pyramid.sampleCount(), qint64(0));
     QVERIFY(!pyramid.range(&one, 0, 0).isValid());
+}
+
+// Reserved for a recording's declared length, built from the fewer samples its file held.
+void TestMinMaxPyramid::squeezeGivesBackWhatNeverCame()
+{
+    const QVector<double> values = makeValues(5000, Fill::WithInf, 17);
+    MinMaxPyramid pyramid;
+    pyramid.reserve(1000000);
+    pyramid.append(values.constData(), values.size());
+    const qint64 reserved = pyramid.memoryBytes();
+    pyramid.squeeze();
+    const MinMaxPyramid whole(values.constData(), values.size());
+    QVERIFY2(pyramid.memoryBytes() <= whole.memoryBytes(),
+             qPrintable(QString::number(pyramid.memoryBytes())));
+    QVERIFY(reserved > 50 * pyramid.memoryBytes());
+    QCOMPARE(pyramid.sampleCount(), qint64(5000));
+    QRandomGenerator random(8);
+    for (int n = 0; n < 500; ++n) {
+        const int first = random.bounded(5000);
+        const int last = first + random.bounded(5000 - first);
+        const QByteArray diff = difference(pyramid, values, first, last);
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMinMaxPyramid)

@@ -1,5 +1,6 @@
 #include "recordingreader.h"
 #include "recordingreference.h"
+#include "testfiles.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -13,6 +14,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <cstdio>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -37,6 +39,8 @@ private slots:
     void refused();
     void acceptsUpToTheLimit();
 #ifdef Q_OS_LINUX
+    void declaredLengthTakesNoMemory_data();
+    void declaredLengthTakesNoMemory();
     void notEnoughMemory();
 #endif
     void randomFilesMatchQStringReading();
@@ -179,6 +183,59 @@ void TestRecordingReader::header_data()
     QTest::newRow("UTF-8 text") << deviceFile().replace("u1,mA", "u1,µA").replace("u0,bar", "u0,°C")
                                 << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
                                 << QByteArrayList{"°C", "µA", "V", "%"};
+
+    // A header text may have 64 characters, counted after trimming for the units.
+    const QByteArray longest(64, 'm');
+    QTest::newRow("unit of 64 characters")
+        << deviceFile().replace("u3,%", "u3," + longest) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "mA", "V", longest};
+    QTest::newRow("unit of 64 characters with spaces around")
+        << deviceFile().replace("u0,bar", "u0,  " + longest + "\t \xC2\xA0") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{longest, "mA", "V", "%"};
+    const QByteArray micros = QByteArray("µ").repeated(64);
+    QTest::newRow("unit of 64 two-byte characters")
+        << deviceFile().replace("u1,mA", "u1," + micros) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", micros, "V", "%"};
+    QTest::newRow("unit of 64 characters in Windows-1252")
+        << deviceFile().replace("u2,V", "u2," + degree1252.repeated(64)) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "mA", QByteArray("°").repeated(64), "%"};
+    // Control characters in a unit show as U+FFFD; white space around it is trimmed first.
+    const QByteArray fffd = "\xEF\xBF\xBD";
+    QTest::newRow("escape in a unit")
+        << deviceFile().replace("u0,bar", "u0,\x1b[31mbar") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{fffd + "[31mbar", "mA", "V", "%"};
+    QTest::newRow("NUL and bell in a unit")
+        << deviceFile().replace("u1,mA", QByteArray("u1,m\0A\x07", 7)) << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "m" + fffd + "A" + fffd, "V", "%"};
+    QTest::newRow("tab inside a unit, tabs around it")
+        << deviceFile().replace("u2,V", "u2,\tk\tV\t") << 1589359200ull << QByteArray("Test run 7")
+        << usual << usualScales << QByteArrayList{"bar", "mA", "k" + fffd + "V", "%"};
+    QTest::newRow("DEL and a C1 control in a UTF-8 unit")
+        << deviceFile().replace("u3,%", "u3,%\x7f"
+                                        "a\xC2\x9A"
+                                        "b")
+        << 1589359200ull << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"bar", "mA", "V", "%" + fffd + "a" + fffd + "b"};
+    QTest::newRow("escape in a Windows-1252 unit")
+        << deviceFile().replace("u0,bar", "u0," + degree1252 + "C\x1b") << 1589359200ull
+        << QByteArray("Test run 7") << usual << usualScales
+        << QByteArrayList{"°C" + fffd, "mA", "V", "%"};
+    QTest::newRow("line 2 keeps its control characters")
+        << deviceFile().replace("Test run 7", "a\x1b"
+                                              "b")
+        << 1589359200ull
+        << QByteArray("a\x1b"
+                      "b")
+        << usual << usualScales << usualUnits;
+    QTest::newRow("text on line 2 of 64 characters")
+        << deviceFile().replace("Test run 7", longest) << 1589359200ull << longest << usual
+        << usualScales << usualUnits;
 }
 
 void TestRecordingReader::header()
@@ -199,7 +256,8 @@ void TestRecordingReader::header()
     QCOMPARE(QVector<double>(rec.e, rec.e + 4), fullScales);
     for (int k = 0; k < 4; ++k)
         QCOMPARE(QByteArray::fromStdString(rec.u[k]), units.at(k));
-    QCOMPARE(rec.sampleCount(), rec.du * 1000);
+    // Each file holds one sample line (du 0 reads none).
+    QCOMPARE(rec.sampleCount(), std::min(rec.du * 1000, 1));
 }
 
 namespace {
@@ -356,7 +414,7 @@ void TestRecordingReader::samples_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QVector<double>>("fullScales");
-    // Raw values of the first lines, four per line; later lines up to du * 1000 read as 0.
+    // Raw values of every sample the file holds, four per line.
     QTest::addColumn<QVector<double>>("raw");
     QTest::addColumn<QVector<double>>("ymax");
 
@@ -431,6 +489,13 @@ void TestRecordingReader::samples_data()
         << deviceHeader("1", {"10", "nan", "10", "10"}) + "0,1,2,3,4\n"
         << QVector<double>{10, qQNaN(), 10, 10} << QVector<double>{1, 2, 3, 4}
         << QVector<double>{10, 0, 30, 40};
+    QTest::newRow("empty lines are samples")
+        << deviceHeader() + "0,1,2,3,4\n\n\n3,5,6,7,8\n"
+        << scales << QVector<double>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 5, 6, 7, 8}
+        << QVector<double>{50, 3, 14, 200};
+    QTest::newRow("an empty last line is a sample")
+        << deviceHeader() + "0,1,2,3,4\n\n"
+        << scales << QVector<double>{1, 2, 3, 4, 0, 0, 0, 0} << QVector<double>{10, 1, 6, 100};
     QTest::newRow("du 0 reads no samples")
         << deviceHeader("0") + "0,1,2,3,4\n"
         << scales << QVector<double>{} << QVector<double>{0, 0, 0, 0};
@@ -449,10 +514,13 @@ void TestRecordingReader::samples()
     Recording rec;
     QString error;
     QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
-    const int count = rec.du * 1000;
-    QVERIFY(raw.size() <= count * 4);
+    // Only the lines the file holds, however many the header declares.
+    const int count = raw.size() / 4;
+    QVERIFY(count <= rec.du * 1000);
+    QCOMPARE(rec.sampleCount(), count);
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(rec.values[k].size(), count);
+        QCOMPARE(rec.pyramid[k]->sampleCount(), qint64(count));
         for (int i = 0; i < count; ++i) {
             const double expected = raw.value(i * 4 + k) * 100 / fullScales.at(k);
             const double value = rec.values[k].at(i);
@@ -507,7 +575,11 @@ void TestRecordingReader::refused_data()
     QTest::newRow("long text as sample count shown cut")
         << deviceFile().replace("du,1", "du," + QByteArray(100, 'x')) << max
         << "The header gives no sample count: line 6 holds \"" + QString(40, QLatin1Char('x')) +
-               "…\" where the number of samples in thousands belongs.";
+               "… (100 characters in all)\" where the number of samples in thousands belongs.";
+    QTest::newRow("control characters as sample count shown escaped")
+        << deviceFile().replace("du,1", "du,\x1b[2J\x07") << max
+        << "The header gives no sample count: line 6 holds \"\\x1b[2J\\x07\" where the number of "
+           "samples in thousands belongs.";
     QTest::newRow("header only") << deviceHeader() << max
                                  << "The file ends after its header; it holds no samples.";
     QTest::newRow("no number in any sample line")
@@ -536,6 +608,37 @@ void TestRecordingReader::refused_data()
     QTest::newRow("lowered limit") << deviceHeader("3") << 2000
                                    << "The header declares 3 thousand samples; at most 2 "
                                       "thousand (2000 samples) are supported.";
+
+    const QString tooLong = QStringLiteral("The %1 on line %2 is %3 characters long; a header text "
+                                           "may have at most 64.");
+    QTest::newRow("unit of 65 characters")
+        << deviceFile().replace("u0,bar", "u0," + QByteArray(65, 'm')) << max
+        << tooLong.arg("unit").arg(12).arg(65);
+    QTest::newRow("unit of 60000 characters")
+        << deviceFile().replace("u3,%", "u3," + QByteArray(60000, '%')) << max
+        << tooLong.arg("unit").arg(15).arg(60000);
+    QTest::newRow("unit of 65 two-byte characters")
+        << deviceFile().replace("u1,mA", "u1," + QByteArray("µ").repeated(65)) << max
+        << tooLong.arg("unit").arg(13).arg(65);
+    QTest::newRow("unit of 65 characters in Windows-1252")
+        << deviceFile().replace("u2,V", "u2," + QByteArray("\xB0").repeated(65)) << max
+        << tooLong.arg("unit").arg(14).arg(65);
+    QTest::newRow("unit of 65 characters in UTF-16")
+        << encoded(deviceFile().replace("u1,mA", "u1," + QByteArray(65, 'A')), "UTF-16LE",
+                   "\xFF\xFE")
+        << max << tooLong.arg("unit").arg(13).arg(65);
+    QTest::newRow("unit of 65 characters behind a byte-order mark")
+        << "\xEF\xBB\xBF" + deviceFile().replace("u0,bar", "u0," + QByteArray(65, 'm')) << max
+        << tooLong.arg("unit").arg(12).arg(65);
+    QTest::newRow("text on line 2 of 65 characters")
+        << deviceFile().replace("Test run 7", QByteArray(65, 'r')) << max
+        << tooLong.arg("text").arg(2).arg(65);
+    QTest::newRow("spaces count on line 2")
+        << deviceFile().replace("Test run 7", "  " + QByteArray(61, 'r') + "  ") << max
+        << tooLong.arg("text").arg(2).arg(65);
+    QTest::newRow("text on line 2 of 1 MB")
+        << deviceFile().replace("Test run 7", QByteArray(1000000, 'r')) << max
+        << tooLong.arg("text").arg(2).arg(1000000);
 }
 
 void TestRecordingReader::refused()
@@ -559,13 +662,14 @@ void TestRecordingReader::refused()
 
 void TestRecordingReader::acceptsUpToTheLimit()
 {
-    const QByteArray data = deviceHeader("2") + "0,1,2,3,4\n";
+    const QByteArray data = deviceHeader("2") + QByteArray("0,1,2,3,4\n").repeated(2001);
     Recording rec;
     QString error;
     QVERIFY2(RecordingReader::parse(data, &rec, &error, maxSamples(2000)), qPrintable(error));
+    QCOMPARE(rec.du, 2);
     QCOMPARE(rec.sampleCount(), 2000);
     QCOMPARE(rec.values[3].at(0), 100.0);
-    QCOMPARE(rec.values[3].constLast(), 0.0);
+    QCOMPARE(rec.values[3].constLast(), 100.0);
 }
 
 void TestRecordingReader::lineLength_data()
@@ -620,33 +724,115 @@ void TestRecordingReader::lineLength()
 }
 
 #ifdef Q_OS_LINUX
-// With the address space capped, the full-size allocation fails and must be reported.
-void TestRecordingReader::notEnoughMemory()
+namespace {
+
+// The test binary itself, started afresh as a child that reads one file with its address space
+// allowed to grow by `room` bytes only (childRead below). Returns what the child reports, or how
+// it ended otherwise: if the reader takes more, the child dies, not the test.
+QString readInChild(qint64 room, const QString &path, bool fromFile)
 {
-    rlimit original;
-    QCOMPARE(getrlimit(RLIMIT_AS, &original), 0);
-    if (original.rlim_cur != RLIM_INFINITY)
-        QSKIP("The address space is limited already.");
-    const QByteArray data = deviceHeader("20000") + "0,1,2,3,4\n";
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TRACEBOOK_READ_CHILD"), QString::number(room));
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral("/proc/self/exe"),
+                {path, fromFile ? QStringLiteral("file") : QStringLiteral("memory")});
+    if (!child.waitForFinished(120000))
+        return QStringLiteral("the child did not finish");
+    if (child.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the child died: ") + QString::fromUtf8(child.readAllStandardError());
+    if (child.exitCode() != 0)
+        return QStringLiteral("the child exited with %1").arg(child.exitCode());
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+// The child's side: caps its address space, reads and reports on its output.
+int childRead(qint64 room, const QString &path, bool fromFile)
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    const qint64 pages =
+        statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ').value(0).toLongLong() : 0;
+    rlimit limit;
+    if (pages <= 0 || getrlimit(RLIMIT_AS, &limit) != 0)
+        return 3;
+    limit.rlim_cur = std::min(limit.rlim_max, rlim_t(pages * sysconf(_SC_PAGESIZE) + room));
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+        return 3;
+
     Recording rec;
     rec.rc = "untouched";
     QString error;
-    bool ok;
-    {
-        QFile status(QStringLiteral("/proc/self/statm"));
-        QVERIFY(status.open(QIODevice::ReadOnly));
-        const qint64 pages = status.readAll().split(' ').value(0).toLongLong();
-        rlimit capped = original;
-        // Room for small allocations, not for the 640 MB of samples.
-        capped.rlim_cur = rlim_t(pages * 4096 + 256 * 1024 * 1024);
-        QCOMPARE(setrlimit(RLIMIT_AS, &capped), 0);
-        ok = RecordingReader::parse(data, &rec, &error);
-        QCOMPARE(setrlimit(RLIMIT_AS, &original), 0);
-    }
-    QVERIFY(!ok);
-    QCOMPARE(error, QStringLiteral("Not enough memory for 20000000 samples per channel "
-                                   "(610 MB in all)."));
-    QCOMPARE(rec.rc, std::string("untouched"));
+    const bool ok = fromFile ? RecordingReader::readFile(path, &rec, &error)
+                             : RecordingReader::parse(fileBytes(path), &rec, &error);
+    QString report;
+    if (!ok && (rec.rc != "untouched" || rec.sampleCount() != 0))
+        report = QStringLiteral("refused, but the recording was changed");
+    else if (!ok)
+        report = QStringLiteral("refused: ") + error;
+    else if (rec.pyramid[3]->sampleCount() != rec.sampleCount())
+        report = QStringLiteral("a pyramid of another length");
+    else
+        report = QStringLiteral("%1 samples of %2 thousand declared, the last at %3 %")
+                     .arg(rec.sampleCount())
+                     .arg(rec.du)
+                     .arg(rec.values[3].constLast());
+    std::fputs(report.toUtf8().constData(), stdout);
+    return 0;
+}
+
+} // namespace
+
+// A few hundred bytes declaring 20 million samples took 700 MB: memory follows the samples the
+// file holds. Room for the buffers of small files, not for the 640 MB the header asks for.
+void TestRecordingReader::declaredLengthTakesNoMemory_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("fromFile");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<double>("last"); // channel 4's last sample
+
+    const QByteArray tiny = deviceHeader("20000") + "0,1,2,3,4\n";
+    QVERIFY(tiny.size() < 240);
+    QTest::newRow("bytes in memory") << tiny << false << 1 << 100.0;
+    QTest::newRow("a file") << tiny << true << 1 << 100.0;
+    QTest::newRow("a UTF-16 file") << encoded(tiny, "UTF-16LE", "\xFF\xFE") << true << 1 << 100.0;
+    QTest::newRow("a file with empty lines")
+        << QByteArray(tiny + QByteArray(5000, '\n')) << true << 5001 << 0.0;
+    QTest::newRow("a file of 300 000 lines")
+        << QByteArray(tiny + QByteArray("1,5,6,7,8\n").repeated(299999)) << true << 300000 << 200.0;
+}
+
+void TestRecordingReader::declaredLengthTakesNoMemory()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, fromFile);
+    QFETCH(int, held);
+    QFETCH(double, last);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("declares-20-million.csv"));
+    QVERIFY(writeBytes(path, data));
+
+    // Room for the buffers of small files, not for the 640 MB the header asks for.
+    QCOMPARE(readInChild(256 * 1024 * 1024, path, fromFile),
+             QStringLiteral("%1 samples of 20000 thousand declared, the last at %2 %")
+                 .arg(held)
+                 .arg(last));
+}
+
+// With too little memory for the samples a file does hold, the read ends with a message.
+void TestRecordingReader::notEnoughMemory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.csv"));
+    // 3 million lines, 96 MB of samples.
+    QVERIFY(writeBytes(path, deviceHeader("3000") + QByteArray("0,1,2,3,4\n").repeated(3000000)));
+
+    const QString report = readInChild(48 * 1024 * 1024, path, true);
+    QVERIFY2(report.startsWith(QLatin1String("refused: Not enough memory for ")),
+             qPrintable(report));
+    QVERIFY2(report.endsWith(QLatin1String(" MB in all).")), qPrintable(report));
 }
 #endif
 
@@ -749,7 +935,8 @@ void TestRecordingReader::readFile()
     QVERIFY(RecordingReader::parse(data, &fromBytes, &error));
     const QByteArray diff = difference(fromFile, fromBytes);
     QVERIFY2(diff.isEmpty(), diff.constData());
-    QCOMPARE(fromFile.sampleCount(), 1000);
+    QCOMPARE(fromFile.du, 1);
+    QCOMPARE(fromFile.sampleCount(), 2);
     QCOMPARE(fromFile.values[2].at(1), 20.0);
 }
 
@@ -965,5 +1152,16 @@ void TestRecordingReader::exampleRecording()
     }
 }
 
-QTEST_APPLESS_MAIN(TestRecordingReader)
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_LINUX
+    const QByteArray room = qgetenv("TRACEBOOK_READ_CHILD");
+    if (!room.isEmpty() && argc == 3)
+        return childRead(room.toLongLong(), QString::fromLocal8Bit(argv[1]),
+                         qstrcmp(argv[2], "file") == 0);
+#endif
+    TestRecordingReader test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_recordingreader.moc"

@@ -75,8 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         if (rec.du < 0 || qint64(rec.du) * 1000 > FuzzMaxSamples)
             fail("accepted a sample count beyond the limits");
         for (int k = 0; k < 4; ++k) {
-            if (rec.values[k].size() != rec.du * 1000)
+            // The lines the file holds, at most as many as declared.
+            if (rec.values[k].size() > rec.du * 1000 || rec.values[k].size() != rec.sampleCount())
                 fail("wrong sample count", k);
+            if (rec.pyramid[k] && rec.pyramid[k]->sampleCount() != rec.sampleCount())
+                fail("pyramid of another sample count", k);
             double largest = 0.0;
             for (const double value : qAsConst(rec.values[k])) {
                 if (value > largest)
@@ -96,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
         const QByteArray plain =
             QByteArray::fromRawData(utf8Bom ? data + 3 : data, int(utf8Bom ? size - 3 : size));
         Recording reference;
-        if (readWithQString(plain, &reference, FuzzMaxSamples) != ok)
+        if (readWithQString(plain, &reference, FuzzMaxSamples, utf8Bom) != ok)
             fail(ok ? "accepted what the plain reading refuses"
                     : "refused what the plain reading accepts");
         // The texts are decoded as UTF-8 or Windows-1252, the reference reads Latin-1.

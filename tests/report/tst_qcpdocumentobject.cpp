@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <qcustomplot.h>
 
@@ -97,6 +98,9 @@ private slots:
     void widerThanTextShrinks();
     void recordsStateAndLeavesPlotAsItWas();
     void zoomedGraphsStayInsideAxisRect();
+    void textsSurviveTheirRoundTrip_data();
+    void textsSurviveTheirRoundTrip();
+    void failedRecordingIsAnError();
     void fromSvg_data();
     void fromSvg();
 
@@ -406,6 +410,88 @@ void TestQCPDocumentObject::zoomedGraphsStayInsideAxisRect()
     }
     QVERIFY(redInside > 1000);
     QVERIFY2(blue > 50, "the readout above the axis rect is missing");
+}
+
+// Characters XML forbids, in a readout and a legend name, come back as U+FFFD; the diagram
+// stays.
+void TestQCPDocumentObject::textsSurviveTheirRoundTrip_data()
+{
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<QString>("shown");
+
+    const QString fffd(QChar::ReplacementCharacter);
+    QTest::newRow("NUL") << QStringLiteral("b") + QChar(0) + QStringLiteral("ar")
+                         << "b" + fffd + "ar";
+    QTest::newRow("escape") << QStringLiteral("\x1b[31mbar") << fffd + "[31mbar";
+    QTest::newRow("bell and backspace") << QStringLiteral("b\x07"
+                                                          "a\x08"
+                                                          "r")
+                                        << "b" + fffd + "a" + fffd + "r";
+    QTest::newRow("U+FFFE") << QStringLiteral("bar") + QChar(0xFFFE) << "bar" + fffd;
+    QTest::newRow("U+FFFF") << QChar(0xFFFF) + QStringLiteral("bar") << fffd + "bar";
+    QTest::newRow("markup characters") << QStringLiteral("<b>&amp;\"'") << "<b>&amp;\"'";
+}
+
+void TestQCPDocumentObject::textsSurviveTheirRoundTrip()
+{
+    QFETCH(QString, unit);
+    QFETCH(QString, shown);
+    QCustomPlot plot;
+    fillPlot(&plot);
+    plot.graph(0)->setName(QStringLiteral("P1 ") + unit);
+    auto *readout = new QCPItemText(&plot);
+    readout->setClipToAxisRect(false);
+    readout->position->setType(QCPItemPosition::ptAbsolute);
+    readout->position->setCoords(200, 30);
+    readout->setText(QStringLiteral("5.0 ") + unit);
+
+    QString error;
+    const DiagramPicture picture = QCPDocumentObject::picture(
+        QCPDocumentObject::generatePlotFormat(&plot, 600, 300, 1.0, &error));
+    QVERIFY2(!picture.isNull(), qPrintable(error));
+    QVERIFY(error.isEmpty());
+
+    QStringList texts;
+    QXmlStreamReader xml(picture.svg());
+    bool inText = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text")) {
+            texts.append(QString());
+            inText = true;
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("text")) {
+            inText = false;
+        } else if (token == QXmlStreamReader::Characters && inText) {
+            texts.last() += xml.text();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY2(texts.contains(QStringLiteral("5.0 ") + shown), qPrintable(texts.join(" | ")));
+    QVERIFY2(texts.contains(QStringLiteral("P1 ") + shown), qPrintable(texts.join(" | ")));
+}
+
+// A plot holding what a diagram never does (a pixmap) cannot be read back: the caller learns
+// why, and gets no diagram to insert.
+void TestQCPDocumentObject::failedRecordingIsAnError()
+{
+    QCustomPlot plot;
+    fillPlot(&plot);
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::red);
+    auto *item = new QCPItemPixmap(&plot);
+    item->topLeft->setCoords(50, 15); // inside the axis rect
+    item->setPixmap(pixmap);
+
+    QString error;
+    const QTextCharFormat format =
+        QCPDocumentObject::generatePlotFormat(&plot, 600, 300, 1.0, &error);
+    QVERIFY(QCPDocumentObject::picture(format).isNull());
+    QVERIFY(format.objectType() != QCPDocumentObject::PlotTextFormat);
+    QCOMPARE(error, QStringLiteral("The diagram could not be recorded: it holds <image>, which "
+                                   "diagrams never do."));
+    // Without a place for the reason the result is the same.
+    QVERIFY(QCPDocumentObject::picture(QCPDocumentObject::generatePlotFormat(&plot, 600, 300))
+                .isNull());
 }
 
 void TestQCPDocumentObject::fromSvg_data()
