@@ -259,7 +259,7 @@ bool inspect(const QByteArray &svg, QString *description, QVector<TextRun> *text
     if (xml.hasError()) {
         *why = DiagramPicture::tr("it is not well-formed XML (line %1: %2)")
                    .arg(xml.lineNumber())
-                   .arg(xml.errorString());
+                   .arg(QuotedText::shortened(xml.errorString(), 80));
         return false;
     }
     return true;

@@ -417,8 +417,7 @@ void TstMeasurement::templateRoundTrip()
     QVERIFY(QDir().mkpath("templates"));
     const QString file = workDir.filePath("templates/measured.html");
     QString error;
-    QVERIFY2(TemplateFile::save(edit()->document(), file, &error),
-             qPrintable(error));
+    QVERIFY2(TemplateFile::save(edit()->document(), file, &error), qPrintable(error));
     edit()->clear();
     QVERIFY(!onlyTable(edit()->document()));
     QVERIFY2(TemplateFile::load(edit()->document(), file, &error), qPrintable(error));
@@ -429,8 +428,9 @@ void TstMeasurement::templateRoundTrip()
 
 void TstMeasurement::numbersInPdf()
 {
-    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("pdftotext (poppler-utils) is needed to read the PDF back");
+    // tools/install-deps.sh installs poppler-utils; without it this must fail, not pass.
+    QVERIFY2(!QStandardPaths::findExecutable("pdftotext").isEmpty(),
+             "pdftotext (poppler-utils) is needed to read the PDF back");
     load();
     clickKey(200);
     clickKey(520);

@@ -1256,9 +1256,10 @@ void TstReport::pdfUnwritable()
 
 void TstReport::pdfContent()
 {
-    if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
-        QStandardPaths::findExecutable("pdftotext").isEmpty())
-        QSKIP("pdfinfo and pdftotext (poppler-utils) are needed to read the PDF back");
+    // tools/install-deps.sh installs poppler-utils; without it this must fail, not pass.
+    QVERIFY2(!QStandardPaths::findExecutable("pdfinfo").isEmpty() &&
+                 !QStandardPaths::findExecutable("pdftotext").isEmpty(),
+             "pdfinfo and pdftotext (poppler-utils) are needed to read the PDF back");
 
     loadRecording("content.csv");
     edit()->setPlainText("Quarterly pressure report\n");

@@ -658,8 +658,9 @@ void TestTemplateFile::referencesConfined()
         QFile::link(m_base + QStringLiteral("/nothing.png"), QStringLiteral("tpl/dangling.png")));
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), QStringLiteral("tpl/zero.png")));
     QCOMPARE(::mkfifo("tpl/fifo.png", 0600), 0);
-    if (name == QLatin1String("null.png") && ::mknod("tpl/null.png", S_IFCHR | 0666, makedev(1, 3)))
-        QSKIP("no device node can be made here");
+    // The tests run as root; a device node that cannot be made is a failure, not a pass.
+    if (name == QLatin1String("null.png"))
+        QCOMPARE(::mknod("tpl/null.png", S_IFCHR | 0666, makedev(1, 3)), 0);
     QVERIFY(writeBytes(QStringLiteral("tpl/text.png"), "just some text"));
     QVERIFY(writeBytes(QStringLiteral("tpl/drawing.png"),
                        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"5\" height=\"5\">"
