@@ -22,7 +22,6 @@ enum Element : quint8 {
     Ol,
     Block, // starts a block, so it ends an open paragraph
     Void,  // has no content and no end tag
-    RawText,
 };
 
 struct Tag
@@ -74,9 +73,6 @@ Element kindOf(const Tag &tag)
         {"embed", Void},
         {"source", Void},
         {"track", Void},
-        {"style", RawText},
-        {"script", RawText},
-        {"title", RawText},
     };
     for (const Entry &entry : entries) {
         if (qstrcmp(entry.name, tag.name) == 0)
@@ -95,12 +91,6 @@ bool isSpace(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
            c == QLatin1Char('\r') || c == QLatin1Char('\f');
-}
-
-bool isNameCharacter(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char(':') ||
-           c == QLatin1Char('_');
 }
 
 struct OpenElement
@@ -132,7 +122,9 @@ private:
     // Closes elements down to and including the nearest one of kind, unless
     // one of stoppers comes first.
     void closeTo(Element kind, std::initializer_list<Element> stoppers);
-    int readTag(int i, Tag *tag, bool *selfClosing, int *colspan, int *rowspan) const;
+    int skipSpace(int i) const;
+    int readWord(int i, Tag *word) const;
+    int readAttributes(int i, int *colspan, int *rowspan) const;
     bool fail(const QString &message)
     {
         m_why = message;
@@ -155,71 +147,142 @@ private:
 bool Scanner::run(QString *why)
 {
     int i = 0;
-    bool ok = true;
-    while (ok && m_why.isEmpty() && i < m_size) {
-        const QChar c = m_text[i];
-        if (c != QLatin1Char('<') || i + 1 >= m_size) {
-            ok = text(c);
+    while (m_why.isEmpty() && i < m_size) {
+        if (m_text[i] != QLatin1Char('<')) {
+            text(m_text[i]);
             ++i;
             continue;
         }
-        const QChar next = m_text[i + 1];
-        if (next == QLatin1Char('!') || next == QLatin1Char('?')) {
-            // Comments, document types and processing instructions show nothing.
-            const bool comment = i + 3 < m_size && m_text[i + 2] == QLatin1Char('-') &&
-                                 m_text[i + 3] == QLatin1Char('-');
-            int j = i + 2;
-            if (comment) {
-                j = i + 4;
-                while (j + 2 < m_size &&
-                       !(m_text[j] == QLatin1Char('-') && m_text[j + 1] == QLatin1Char('-') &&
-                         m_text[j + 2] == QLatin1Char('>')))
-                    ++j;
-                j += 3;
+        // Every '<' starts a tag for Qt, "a < b" included, so it does here too.
+        int j = skipSpace(i + 1);
+        if (j < m_size && m_text[j] == QLatin1Char('!')) {
+            // Comments and declarations show nothing.
+            const QString all = QString::fromRawData(m_text, m_size);
+            if (all.midRef(j, 3) == QLatin1String("!--")) {
+                const int end = all.indexOf(QLatin1String("-->"), j + 3);
+                i = end < 0 ? m_size : end + 3;
             } else {
-                while (j < m_size && m_text[j] != QLatin1Char('>'))
-                    ++j;
-                ++j;
+                const int end = all.indexOf(QLatin1Char('>'), j);
+                i = end < 0 ? m_size : end + 1;
             }
-            i = j;
             m_word = 0;
             continue;
         }
-        const bool closing = next == QLatin1Char('/');
-        const int nameStart = closing ? i + 2 : i + 1;
-        if (nameStart >= m_size || !m_text[nameStart].isLetter()) {
-            ok = text(c);
-            ++i;
-            continue;
-        }
         Tag tag;
-        bool selfClosing = false;
-        int colspan = 1;
-        int rowspan = 1;
-        i = readTag(nameStart, &tag, &selfClosing, &colspan, &rowspan);
-        if (closing) {
+        if (j < m_size && m_text[j] == QLatin1Char('/')) {
+            // An end tag runs to the next '>', quotes or not.
+            j = readWord(skipSpace(j + 1), &tag);
+            const int end = QString::fromRawData(m_text, m_size).indexOf(QLatin1Char('>'), j);
+            i = end < 0 ? m_size : end + 1;
             endTag(tag);
             continue;
         }
-        ok = startTag(tag, colspan, rowspan);
-        if (ok && selfClosing && m_open.size() > 0 &&
+        j = readWord(j, &tag);
+        int colspan = 1;
+        int rowspan = 1;
+        j = readAttributes(j, &colspan, &rowspan);
+        const bool selfClosing =
+            j + 1 < m_size && m_text[j] == QLatin1Char('/') && m_text[j + 1] == QLatin1Char('>');
+        if (selfClosing)
+            ++j;
+        if (j < m_size && m_text[j] == QLatin1Char('>'))
+            ++j;
+        i = j;
+        if (startTag(tag, colspan, rowspan) && selfClosing && !m_open.isEmpty() &&
             qstrcmp(m_open.last().tag.name, tag.name) == 0)
             pop();
-        if (ok && kindOf(tag) == RawText) {
-            // Style sheets and scripts are not laid out; skip to their end tag.
-            const QString end = QStringLiteral("</") + QLatin1String(tag.name);
-            const int at =
-                QString::fromRawData(m_text, m_size).indexOf(end, i, Qt::CaseInsensitive);
-            i = at < 0 ? m_size : at;
-        }
     }
     // Whatever is still open ends with the file; its tables count too.
     while (!m_open.isEmpty())
         pop();
-    ok = m_why.isEmpty();
-    if (!ok && why)
+    if (!m_why.isEmpty() && why)
         *why = m_why;
-    return ok;
+    return m_why.isEmpty();
+}
+
+int Scanner::skipSpace(int i) const
+{
+    while (i < m_size && m_text[i].isSpace())
+        ++i;
+    return i;
+}
+
+// A word as Qt's parser reads one: in quotes up to the closing quote (or the
+// end of the text), else up to '>', "/>", '<', '=' or white space.
+int Scanner::readWord(int i, Tag *word) const
+{
+    int begin = i;
+    int end = i;
+    if (i < m_size && (m_text[i] == QLatin1Char('"') || m_text[i] == QLatin1Char('\''))) {
+        const QChar quote = m_text[i];
+        begin = end = ++i;
+        while (i < m_size && m_text[i] != quote)
+            ++i;
+        end = i;
+        if (i < m_size)
+            ++i;
+    } else {
+        while (i < m_size) {
+            const QChar c = m_text[i];
+            if (c == QLatin1Char('>') || c == QLatin1Char('<') || c == QLatin1Char('=') ||
+                c.isSpace() ||
+                (c == QLatin1Char('/') && i + 1 < m_size && m_text[i + 1] == QLatin1Char('>')))
+                break;
+            ++i;
+        }
+        end = i;
+    }
+    if (word) {
+        word->length = end - begin;
+        if (word->length > MaxTagName) {
+            word->name[0] = '\0'; // no element of ours; counted, never matched
+        } else {
+            for (int k = 0; k < word->length; ++k) {
+                const QChar c = m_text[begin + k].toLower();
+                word->name[k] = c.unicode() < 128 ? char(c.unicode()) : '?';
+            }
+            word->name[word->length] = '\0';
+        }
+    }
+    return i;
+}
+
+// Attributes as Qt's parser reads them, up to where the tag ends: '>', '/'
+// or a word that is empty (at a '<', which starts the next tag).
+int Scanner::readAttributes(int i, int *colspan, int *rowspan) const
+{
+    for (;;) {
+        i = skipSpace(i);
+        if (i >= m_size || m_text[i] == QLatin1Char('>') || m_text[i] == QLatin1Char('/'))
+            return i;
+        const int keyBegin = i;
+        i = readWord(i, nullptr);
+        if (i == keyBegin)
+            return i;
+        const QString key = QString::fromRawData(m_text + keyBegin, i - keyBegin);
+        i = skipSpace(i);
+        if (i >= m_size || m_text[i] != QLatin1Char('='))
+            continue;
+        i = skipSpace(i + 1);
+        int valueBegin = i;
+        i = readWord(i, nullptr);
+        int valueEnd = i;
+        if (valueBegin < valueEnd &&
+            (m_text[valueBegin] == QLatin1Char('"') || m_text[valueBegin] == QLatin1Char('\''))) {
+            ++valueBegin;
+            if (valueEnd > valueBegin && m_text[valueEnd - 1] == m_text[valueBegin - 1])
+                --valueEnd;
+        }
+        const bool isColspan = key.compare(QLatin1String("colspan"), Qt::CaseInsensitive) == 0;
+        const bool isRowspan = key.compare(QLatin1String("rowspan"), Qt::CaseInsensitive) == 0;
+        if (isColspan || isRowspan) {
+            // Qt reads the leading digits; anything past the bound counts as past it.
+            qint64 value = 0;
+            for (int k = valueBegin; k < valueEnd && m_text[k].isDigit(); ++k)
+                value = std::min<qint64>(value * 10 + m_text[k].digitValue(), 1 << 30);
+            *(isColspan ? colspan : rowspan) = int(std::max<qint64>(value, 1));
+        }
+    }
 }
 
 bool Scanner::text(QChar c)
@@ -240,71 +303,6 @@ bool Scanner::text(QChar c)
     return true;
 }
 
-// Reads the tag's name and attributes from its name on; returns the index
-// after its '>'. Quoted values may hold '>', as in Qt's own reading.
-int Scanner::readTag(int i, Tag *tag, bool *selfClosing, int *colspan, int *rowspan) const
-{
-    while (i < m_size && isNameCharacter(m_text[i])) {
-        if (tag->length < MaxTagName)
-            tag->name[tag->length] = char(m_text[i].toLower().toLatin1());
-        ++tag->length;
-        ++i;
-    }
-    if (tag->length > MaxTagName)
-        tag->name[0] = '\0'; // no element of ours; counted, never matched
-    else
-        tag->name[tag->length] = '\0';
-
-    while (i < m_size && m_text[i] != QLatin1Char('>')) {
-        if (isSpace(m_text[i])) {
-            ++i;
-            continue;
-        }
-        if (m_text[i] == QLatin1Char('/')) {
-            *selfClosing = i + 1 < m_size && m_text[i + 1] == QLatin1Char('>');
-            ++i;
-            continue;
-        }
-        const int nameBegin = i;
-        while (i < m_size && !isSpace(m_text[i]) && m_text[i] != QLatin1Char('=') &&
-               m_text[i] != QLatin1Char('>'))
-            ++i;
-        const QString name = QString::fromRawData(m_text + nameBegin, i - nameBegin);
-        while (i < m_size && isSpace(m_text[i]))
-            ++i;
-        if (i >= m_size || m_text[i] != QLatin1Char('='))
-            continue;
-        ++i;
-        while (i < m_size && isSpace(m_text[i]))
-            ++i;
-        int valueBegin = i;
-        int valueEnd = i;
-        if (i < m_size && (m_text[i] == QLatin1Char('"') || m_text[i] == QLatin1Char('\''))) {
-            const QChar quote = m_text[i++];
-            valueBegin = i;
-            while (i < m_size && m_text[i] != quote)
-                ++i;
-            valueEnd = i;
-            if (i < m_size)
-                ++i;
-        } else {
-            while (i < m_size && !isSpace(m_text[i]) && m_text[i] != QLatin1Char('>'))
-                ++i;
-            valueEnd = i;
-        }
-        const bool isColspan = name.compare(QLatin1String("colspan"), Qt::CaseInsensitive) == 0;
-        const bool isRowspan = name.compare(QLatin1String("rowspan"), Qt::CaseInsensitive) == 0;
-        if (isColspan || isRowspan) {
-            // Qt reads the leading digits; anything past the bound counts as past it.
-            qint64 value = 0;
-            for (int k = valueBegin; k < valueEnd && m_text[k].isDigit(); ++k)
-                value = std::min<qint64>(value * 10 + m_text[k].digitValue(), 1 << 30);
-            *(isColspan ? colspan : rowspan) = int(std::max<qint64>(value, 1));
-        }
-    }
-    return i < m_size ? i + 1 : m_size;
-}
-
 bool Scanner::startTag(const Tag &tag, int colspan, int rowspan)
 {
     if (++m_elements > TemplateStructure::MaxElements) {
@@ -313,7 +311,7 @@ bool Scanner::startTag(const Tag &tag, int colspan, int rowspan)
     }
     m_word = 0;
     const Element kind = kindOf(tag);
-    if (kind != Other && kind != Void && kind != RawText)
+    if (kind != Other && kind != Void)
         m_paragraph = 0;
     // Ends that HTML leaves out and Qt supplies, so a page of unclosed
     // paragraphs or list items is not taken for deep nesting.
@@ -367,7 +365,7 @@ bool Scanner::startTag(const Tag &tag, int colspan, int rowspan)
             table.rows = std::max<qint64>(table.rows, table.rows - 1 + rowspan);
         }
     }
-    if (kind == Void || kind == RawText)
+    if (kind == Void)
         return true;
     if (kind == Table) {
         if (m_tables.size() >= TemplateStructure::MaxTableDepth) {
@@ -388,7 +386,7 @@ void Scanner::endTag(const Tag &tag)
 {
     m_word = 0;
     const Element kind = kindOf(tag);
-    if (kind != Other && kind != Void && kind != RawText)
+    if (kind != Other && kind != Void)
         m_paragraph = 0;
     for (int k = m_open.size() - 1; k >= 0; --k) {
         if (qstrcmp(m_open.at(k).tag.name, tag.name) == 0 && tag.name[0] != '\0') {

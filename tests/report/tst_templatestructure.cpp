@@ -123,17 +123,37 @@ void TestTemplateStructure::check_data()
         << QStringLiteral("<img src=\"data:image/png;base64,") + QString(2000000, 'A') +
                QStringLiteral("\">")
         << ok;
-    QTest::newRow("style sheet and comment")
-        << QStringLiteral("<style>") + QString(20000, 'x') + QStringLiteral("</style><!-- ") +
-               repeated(QStringLiteral("<div>"), 100) + QStringLiteral(" --><p>x</p>")
-        << ok;
+    QTest::newRow("comment") << QStringLiteral("<!-- ") + QString(20000, 'x') +
+                                    repeated(QStringLiteral("<div>"), 100) +
+                                    QStringLiteral(" --><p>x</p>")
+                             << ok;
+    QTest::newRow("style sheet") << QStringLiteral("<style>") +
+                                        repeated(QStringLiteral("p { margin: 0 }\n"), 1000) +
+                                        QStringLiteral("</style><p>x</p>")
+                                 << ok;
+    // Qt reads tags wherever a '<' stands, so the check must as well.
+    QTest::newRow("tables in a title")
+        << QStringLiteral("<title>") + nestedTables(9) << "tables more than 8 deep";
+    QTest::newRow("spaces before the name")
+        << repeated(QStringLiteral("< table><tr><td>"), 9) << "tables more than 8 deep";
+    QTest::newRow("end tag with a quote")
+        << QStringLiteral("<p></x=\"y>") + repeated(QStringLiteral("<table><tr><td>"), 9)
+        << "tables more than 8 deep";
+    QTest::newRow("a '<' ends a tag")
+        << repeated(QStringLiteral("<span title<table><tr><td>"), 9) << "tables more than 8 deep";
+    QTest::newRow("quote in a tag name")
+        << QStringLiteral("<x\" a=\"b\">") + repeated(QStringLiteral("<table><tr><td>"), 9)
+        << "tables more than 8 deep";
+    QTest::newRow("end tag spelt otherwise closes nothing")
+        << repeated(QStringLiteral("<table><tr><td></table\"></td_>"), 9)
+        << "tables more than 8 deep";
     QTest::newRow("quoted '>' in an attribute")
         << QStringLiteral("<p title=\"a > b\">") + nested(QStringLiteral("div"), 60) << ok;
     QTest::newRow("tags hidden in a quoted attribute are no elements")
         << QStringLiteral("<p title='") + repeated(QStringLiteral("<table>"), 20) +
                QStringLiteral("'>x</p>")
         << ok;
-    QTest::newRow("stray angle brackets are text") << QStringLiteral("<p>a < b and 3<4 >") << ok;
+    QTest::newRow("stray angle brackets") << QStringLiteral("<p>a < b and 3<4 >") << ok;
 }
 
 void TestTemplateStructure::check()
