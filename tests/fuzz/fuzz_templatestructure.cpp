@@ -3,13 +3,19 @@
 // and prints, a few inputs a second): the structure check, and the split of
 // picture runs. Besides crashes, sanitizer reports and inputs over
 // FuzzBudget (both passes are linear), it stops on a refusal without a
-// reason and on a split that changes anything but the marks it inserts.
+// reason, on a split that changes anything but the marks it inserts, and,
+// for inputs up to 8 KB the check lets through, on tables that Qt's parser
+// nests deeper than the check allows: the check must read tags as Qt does.
 
 #include "fuzzbudget.h"
 #include "pictureruns.h"
 #include "templatestructure.h"
 
+#include <QGuiApplication>
 #include <QString>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +29,34 @@ void fail(const char *what)
     std::abort();
 }
 
+// How deep tables lie inside tables (floating pictures are frames too).
+int tableDepth(QTextFrame *frame)
+{
+    int deepest = 0;
+    for (QTextFrame *child : frame->childFrames())
+        deepest = qMax(deepest, tableDepth(child) + (qobject_cast<QTextTable *>(child) ? 1 : 0));
+    return deepest;
+}
+
+void ensureApplication()
+{
+    static QGuiApplication *app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "fuzz_templatestructure";
+        static char *argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    Q_UNUSED(app)
+}
+
+// Nothing is read on the template's behalf.
+class Parsed : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return QVariant(); }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -30,8 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FuzzBudget budget("fuzz_templatestructure", 2000, 1024);
     const QString html = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
     QString why;
-    if (!TemplateStructure::check(html, &why) && why.isEmpty())
+    const bool passed = TemplateStructure::check(html, &why);
+    if (!passed && why.isEmpty())
         fail("a refusal without a reason");
+    if (passed && size <= 8192) {
+        ensureApplication();
+        Parsed doc;
+        doc.setHtml(html);
+        if (tableDepth(doc.rootFrame()) > TemplateStructure::MaxTableDepth)
+            fail("Qt nests tables deeper than the check saw");
+    }
     if (!TemplateStructure::checkPlainText(html, &why) && why.isEmpty())
         fail("a plain-text refusal without a reason");
 
