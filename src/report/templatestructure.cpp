@@ -81,6 +81,12 @@ Element kindOf(const Tag &tag)
     return Other;
 }
 
+QString deepNesting()
+{
+    return TemplateStructure::tr("it nests elements more than %1 deep")
+        .arg(TemplateStructure::MaxDepth);
+}
+
 QString paragraphTooLong()
 {
     return TemplateStructure::tr("it holds a paragraph of more than %L1 characters")
@@ -116,6 +122,7 @@ public:
 private:
     bool text(QChar c);
     bool startTag(const Tag &tag, int colspan, int rowspan);
+    bool openTable(const Tag &tag);
     void endTag(const Tag &tag);
     void push(const Tag &tag, Element kind);
     void pop();
@@ -342,6 +349,16 @@ bool Scanner::startTag(const Tag &tag, int colspan, int rowspan)
         break;
     }
 
+    // A cell or row outside any table gets a table of its own from Qt.
+    if ((kind == Td || kind == Tr) &&
+        std::none_of(m_open.cbegin(), m_open.cend(),
+                     [](const OpenElement &open) { return open.kind == Table; })) {
+        Tag implied;
+        qstrcpy(implied.name, "table");
+        implied.length = 5;
+        if (!openTable(implied))
+            return false;
+    }
     if (kind == Li && ++m_listItems > TemplateStructure::MaxListItems) {
         return fail(TemplateStructure::tr("it holds more than %L1 list items")
                         .arg(TemplateStructure::MaxListItems));
@@ -367,18 +384,24 @@ bool Scanner::startTag(const Tag &tag, int colspan, int rowspan)
     }
     if (kind == Void)
         return true;
-    if (kind == Table) {
-        if (m_tables.size() >= TemplateStructure::MaxTableDepth) {
-            return fail(TemplateStructure::tr("it nests tables more than %1 deep")
-                            .arg(TemplateStructure::MaxTableDepth));
-        }
-        m_tables.append(OpenTable());
-    }
-    if (m_open.size() >= TemplateStructure::MaxDepth) {
-        return fail(TemplateStructure::tr("it nests elements more than %1 deep")
-                        .arg(TemplateStructure::MaxDepth));
-    }
+    if (kind == Table)
+        return openTable(tag);
+    if (m_open.size() >= TemplateStructure::MaxDepth)
+        return fail(deepNesting());
     push(tag, kind);
+    return true;
+}
+
+bool Scanner::openTable(const Tag &tag)
+{
+    if (m_tables.size() >= TemplateStructure::MaxTableDepth) {
+        return fail(TemplateStructure::tr("it nests tables more than %1 deep")
+                        .arg(TemplateStructure::MaxTableDepth));
+    }
+    if (m_open.size() >= TemplateStructure::MaxDepth)
+        return fail(deepNesting());
+    m_tables.append(OpenTable());
+    push(tag, Table);
     return true;
 }
 

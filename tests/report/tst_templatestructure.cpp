@@ -144,6 +144,8 @@ void TestTemplateStructure::check_data()
     QTest::newRow("quote in a tag name")
         << QStringLiteral("<x\" a=\"b\">") + repeated(QStringLiteral("<table><tr><td>"), 9)
         << "tables more than 8 deep";
+    QTest::newRow("a cell outside a table makes one")
+        << QStringLiteral("<td>x") + nestedTables(8) << "tables more than 8 deep";
     QTest::newRow("end tag spelt otherwise closes nothing")
         << repeated(QStringLiteral("<table><tr><td></table\"></td_>"), 9)
         << "tables more than 8 deep";
