@@ -130,7 +130,7 @@ private:
     // one of stoppers comes first.
     void closeTo(Element kind, std::initializer_list<Element> stoppers);
     int skipSpace(int i) const;
-    int readWord(int i, Tag *word) const;
+    int readWord(int i, Tag *word, bool quoted = false) const;
     int readAttributes(int i, int *colspan, int *rowspan) const;
     bool fail(const QString &message)
     {
@@ -188,13 +188,10 @@ bool Scanner::run(QString *why)
         int colspan = 1;
         int rowspan = 1;
         j = readAttributes(j, &colspan, &rowspan);
-        const bool selfClosing =
-            j + 1 < m_size && m_text[j] == QLatin1Char('/') && m_text[j + 1] == QLatin1Char('>');
-        if (selfClosing)
-            ++j;
-        if (j < m_size && m_text[j] == QLatin1Char('>'))
-            ++j;
-        i = j;
+        // Whatever the attributes leave, quotes and '<' included, runs to the next '>'.
+        const int end = QString::fromRawData(m_text, m_size).indexOf(QLatin1Char('>'), j);
+        const bool selfClosing = end > 0 && m_text[end - 1] == QLatin1Char('/');
+        i = end < 0 ? m_size : end + 1;
         if (startTag(tag, colspan, rowspan) && selfClosing && !m_open.isEmpty() &&
             qstrcmp(m_open.last().tag.name, tag.name) == 0)
             pop();
@@ -214,13 +211,13 @@ int Scanner::skipSpace(int i) const
     return i;
 }
 
-// A word as Qt's parser reads one: in quotes up to the closing quote (or the
-// end of the text), else up to '>', "/>", '<', '=' or white space.
-int Scanner::readWord(int i, Tag *word) const
+// A word as Qt's parser reads one: up to '>', "/>", '<', '=' or white space;
+// a value in quotes up to the closing quote (or the end of the text).
+int Scanner::readWord(int i, Tag *word, bool quoted) const
 {
     int begin = i;
     int end = i;
-    if (i < m_size && (m_text[i] == QLatin1Char('"') || m_text[i] == QLatin1Char('\''))) {
+    if (quoted && i < m_size && (m_text[i] == QLatin1Char('"') || m_text[i] == QLatin1Char('\''))) {
         const QChar quote = m_text[i];
         begin = end = ++i;
         while (i < m_size && m_text[i] != quote)
@@ -272,7 +269,7 @@ int Scanner::readAttributes(int i, int *colspan, int *rowspan) const
             continue;
         i = skipSpace(i + 1);
         int valueBegin = i;
-        i = readWord(i, nullptr);
+        i = readWord(i, nullptr, true);
         int valueEnd = i;
         if (valueBegin < valueEnd &&
             (m_text[valueBegin] == QLatin1Char('"') || m_text[valueBegin] == QLatin1Char('\''))) {

@@ -139,8 +139,10 @@ void TestTemplateStructure::check_data()
     QTest::newRow("end tag with a quote")
         << QStringLiteral("<p></x=\"y>") + repeated(QStringLiteral("<table><tr><td>"), 9)
         << "tables more than 8 deep";
-    QTest::newRow("a '<' ends a tag")
-        << repeated(QStringLiteral("<span title<table><tr><td>"), 9) << "tables more than 8 deep";
+    QTest::newRow("a tag runs to its '>'")
+        << QStringLiteral("<td><tr<b n=\">") + nestedTables(8) << "tables more than 8 deep";
+    QTest::newRow("quote as a tag name")
+        << QStringLiteral("<td><\">") + nestedTables(8) << "tables more than 8 deep";
     QTest::newRow("quote in a tag name")
         << QStringLiteral("<x\" a=\"b\">") + repeated(QStringLiteral("<table><tr><td>"), 9)
         << "tables more than 8 deep";
