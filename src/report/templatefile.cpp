@@ -381,12 +381,16 @@ protected:
 // all in one pass over its fragments. Only then does doc get the content,
 // with each picture already in place, so no name of the template is ever
 // looked up anywhere else and the whole is laid out once.
-void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
-              QStringList *problems, QStringList *files)
+bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
+              QStringList *problems, QStringList *files, QString *why)
 {
     ParsedTemplate staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
     staging.setHtml(PictureRuns::split(html));
+    // Qt supplies tables and ends that HTML leaves out in ways no reading of
+    // the text foresees; what it made is checked before anything is laid out.
+    if (!TemplateStructure::checkParsed(&staging, why))
+        return false;
     PictureRuns::join(&staging);
     LayoutBounds::clamp(&staging);
     const ResourceFolder folder(ResourceFolder::folderOf(&staging));
@@ -476,6 +480,7 @@ void loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
                             staging.metaInformation(QTextDocument::DocumentTitle));
     QTextCursor(doc).insertFragment(QTextDocumentFragment(&staging));
     doc->rootFrame()->setFrameFormat(staging.rootFrame()->frameFormat());
+    return true;
 }
 
 } // namespace
@@ -547,7 +552,7 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
         if (state.invalidChars > 0)
             plain = QTextCodec::codecForName("Windows-1252")->toUnicode(data);
     }
-    // Refused before Qt parses or lays out anything, so doc stays as it was.
+    // Refused before Qt parses anything, so doc stays as it was.
     QString why;
     if (rich ? !TemplateStructure::check(text, &why)
              : !TemplateStructure::checkPlainText(plain, &why)) {
@@ -559,7 +564,12 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
     if (rich) {
-        loadHtml(doc, text, fileName, &found, &named);
+        // A refusal here comes before doc is touched.
+        if (!loadHtml(doc, text, fileName, &found, &named, &why)) {
+            doc->setUndoRedoEnabled(undo);
+            setError(errorString, tr("Cannot load %1: %2").arg(native(fileName), why));
+            return false;
+        }
     } else {
         doc->clear();
         ResourceFolder::setTemplateFile(doc, fileName);

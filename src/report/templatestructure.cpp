@@ -1,5 +1,9 @@
 #include "templatestructure.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -484,4 +488,53 @@ bool TemplateStructure::checkPlainText(const QString &text, QString *why)
         }
     }
     return true;
+}
+
+namespace {
+
+struct ParsedCounts
+{
+    int deepestTable = 0;
+    qint64 cells = 0;
+};
+
+void countTables(QTextFrame *frame, int depth, ParsedCounts *counts)
+{
+    for (QTextFrame *child : frame->childFrames()) {
+        int childDepth = depth;
+        if (auto *table = qobject_cast<QTextTable *>(child)) {
+            childDepth = depth + 1;
+            counts->deepestTable = std::max(counts->deepestTable, childDepth);
+            counts->cells += qint64(table->rows()) * table->columns();
+        }
+        // Deep enough to refuse: no need to go further down.
+        if (childDepth <= TemplateStructure::MaxTableDepth)
+            countTables(child, childDepth, counts);
+    }
+}
+
+} // namespace
+
+bool TemplateStructure::checkParsed(const QTextDocument *doc, QString *why)
+{
+    ParsedCounts counts;
+    countTables(doc->rootFrame(), 0, &counts);
+    QString reason;
+    if (counts.deepestTable > MaxTableDepth)
+        reason = tr("it nests tables more than %1 deep").arg(MaxTableDepth);
+    else if (counts.cells > MaxTableCells)
+        reason = tr("its tables hold more than %L1 cells (rows times columns) together")
+                     .arg(MaxTableCells);
+    if (reason.isEmpty()) {
+        int items = 0;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            if (block.textList() && ++items > MaxListItems) {
+                reason = tr("it holds more than %L1 list items").arg(MaxListItems);
+                break;
+            }
+        }
+    }
+    if (!reason.isEmpty() && why)
+        *why = reason;
+    return reason.isEmpty();
 }

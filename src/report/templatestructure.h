@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+class QTextDocument;
+
 // A look at a template's HTML before Qt parses it, in one pass over the text.
 // Qt's parser and layout take time that grows far faster than the file with
 // some structures (each level of nested tables doubles it, list items and
@@ -32,6 +34,10 @@ public:
     static bool check(const QString &html, QString *why);
     // The same bounds for a template of plain text.
     static bool checkPlainText(const QString &text, QString *why);
+    // The bounds again on what Qt's parser made of a template that passed
+    // check(), before it is laid out: Qt adds tables for stray cells and
+    // nests them in ways the text alone does not show.
+    static bool checkParsed(const QTextDocument *doc, QString *why);
 
 private:
     TemplateStructure() = delete;

@@ -4,8 +4,8 @@
 // picture runs. Besides crashes, sanitizer reports and inputs over
 // FuzzBudget (both passes are linear), it stops on a refusal without a
 // reason, on a split that changes anything but the marks it inserts, and,
-// for inputs up to 8 KB the check lets through, on tables that Qt's parser
-// nests deeper than the check allows: the check must read tags as Qt does.
+// for inputs up to 8 KB the check lets through, parsed by Qt, on tables
+// nested deeper than allowed that the check of the parse lets through.
 
 #include "fuzzbudget.h"
 #include "pictureruns.h"
@@ -71,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ensureApplication();
         Parsed doc;
         doc.setHtml(html);
-        if (tableDepth(doc.rootFrame()) > TemplateStructure::MaxTableDepth)
-            fail("Qt nests tables deeper than the check saw");
+        const bool parsedPasses = TemplateStructure::checkParsed(&doc, &why);
+        if (!parsedPasses && why.isEmpty())
+            fail("a refusal of the parsed template without a reason");
+        if (parsedPasses && tableDepth(doc.rootFrame()) > TemplateStructure::MaxTableDepth)
+            fail("Qt nests tables deeper than the checks saw");
     }
     if (!TemplateStructure::checkPlainText(html, &why) && why.isEmpty())
         fail("a plain-text refusal without a reason");

@@ -1291,6 +1291,9 @@ void TestTemplateFile::structureRefusedBeforeParsing_data()
     QTest::newRow("20000 nested spans")
         << QByteArray("<span>").repeated(20000) << "elements more than 64 deep";
     QTest::newRow("plain text word") << QByteArray(20000, 'x') << "word of more than";
+    // Passes the reading of the text; Qt nests a table for each stray cell.
+    QTest::newRow("stray cells after a table")
+        << "<table>d<td>" + QByteArray("</table><td>").repeated(12) << "tables more than 8 deep";
 }
 
 void TestTemplateFile::structureRefusedBeforeParsing()

@@ -1,5 +1,6 @@
 #include "templatestructure.h"
 
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
@@ -50,6 +51,8 @@ private slots:
     void check();
     void plainText_data();
     void plainText();
+    void parsed_data();
+    void parsed();
 };
 
 void TestTemplateStructure::check_data()
@@ -198,5 +201,32 @@ void TestTemplateStructure::plainText()
     QVERIFY2(why.contains(refusal), qPrintable(why));
 }
 
-QTEST_APPLESS_MAIN(TestTemplateStructure)
+void TestTemplateStructure::parsed_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("tables nested 8 deep") << nestedTables(8) << QString();
+    // Each stray cell after the end of a table gets a table of its own, inside the last.
+    QTest::newRow("stray cells after a table")
+        << QStringLiteral("<table>d<td>") + repeated(QStringLiteral("</table><td>"), 7)
+        << QString();
+    QTest::newRow("stray cells after a table, one more")
+        << QStringLiteral("<table>d<td>") + repeated(QStringLiteral("</table><td>"), 8)
+        << "tables more than 8 deep";
+    QTest::newRow("list items") << listItems(2000) << QString();
+}
+
+void TestTemplateStructure::parsed()
+{
+    QFETCH(QString, html);
+    QFETCH(QString, refusal);
+    QTextDocument doc;
+    doc.setHtml(html);
+    QString why;
+    QCOMPARE(TemplateStructure::checkParsed(&doc, &why), refusal.isEmpty());
+    QVERIFY2(why.contains(refusal), qPrintable(why));
+}
+
+QTEST_MAIN(TestTemplateStructure)
 #include "tst_templatestructure.moc"
