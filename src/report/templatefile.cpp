@@ -382,14 +382,14 @@ protected:
 // with each picture already in place, so no name of the template is ever
 // looked up anywhere else and the whole is laid out once.
 bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
-              QStringList *problems, QStringList *files, QString *why)
+              QStringList *problems, QStringList *files, QString *refusal)
 {
     ParsedTemplate staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
     staging.setHtml(PictureRuns::split(html));
     // Qt supplies tables and ends that HTML leaves out in ways no reading of
     // the text foresees; what it made is checked before anything is laid out.
-    if (!TemplateStructure::checkParsed(&staging, why))
+    if (!TemplateStructure::checkParsed(&staging, refusal))
         return false;
     PictureRuns::join(&staging);
     LayoutBounds::clamp(&staging);
