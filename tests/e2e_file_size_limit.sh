@@ -22,20 +22,6 @@ start_app "$WORK/limited" "$WORK"
 
 fail() { echo "FAIL: $*"; cat "$WORK/stdout" "$WORK/stderr"; exit 1; }
 
-# answer_dialog TITLE TEXT: type TEXT into the file dialog's name field, Enter
-answer_dialog() {
-  dlg=$(wait_window "$1") || fail "no dialog '$1'"
-  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-  sleep 0.8
-  if [ -n "$2" ]; then
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-  fi
-  xdotool key Return
-  wait_gone "$dlg" || fail "dialog '$1' stayed open"
-  sleep 0.5
-}
-
 # expect_error WHAT: the program still runs and shows a message box, closed with Enter
 expect_error() {
   if ! box=$(wait_window "Tracebook"); then

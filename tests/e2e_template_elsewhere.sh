@@ -18,18 +18,6 @@ start_app "$BIN" "$WORK/desk"
 
 fail() { echo "FAIL: $*"; cat "$WORK/desk/stdout" "$WORK/desk/stderr"; exit 1; }
 
-# answer_dialog TITLE TEXT: type TEXT into the file dialog's name field, Enter
-answer_dialog() {
-  dlg=$(wait_window "$1") || fail "no dialog '$1'"
-  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
-  sleep 0.8
-  xdotool key ctrl+a
-  xdotool type --delay 20 "$2"
-  xdotool key Return
-  wait_gone "$dlg" || fail "dialog '$1' stayed open"
-  sleep 0.5
-}
-
 # LoadTempl, by full path from the other folder.
 click_in "$WIN" 1060 815
 answer_dialog "Open File" "$WORK/shared/lab/report.html"

@@ -73,6 +73,21 @@ click_in() {
   sleep 0.4
 }
 
+# answer_dialog TITLE TEXT: type TEXT (if any) into the file dialog's name field, Enter;
+# the script defines fail
+answer_dialog() {
+  dlg=$(wait_window "$1") || fail "no dialog '$1'"
+  xdotool windowfocus --sync "$dlg" 2>/dev/null || true
+  sleep 0.8
+  if [ -n "$2" ]; then
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+  fi
+  xdotool key Return
+  wait_gone "$dlg" || fail "dialog '$1' stayed open"
+  sleep 0.5
+}
+
 # screenshot WINDOW FILE
 screenshot() {
   import -window "$1" "$2"
