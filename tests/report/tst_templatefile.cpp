@@ -153,6 +153,7 @@ private slots:
     void structureRefusedBeforeParsing();
     void manyReferencesShareOneDiagram();
     void longNamesQuotedShort();
+    void pictureBombsWithinBudget();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -1353,6 +1354,47 @@ void TestTemplateFile::longNamesQuotedShort()
     QVERIFY2(problems.first().size() < 400, qPrintable(problems.first().left(400)));
     QVERIFY2(problems.first().contains(QStringLiteral("characters in all")),
              qPrintable(problems.first()));
+}
+
+void TestTemplateFile::pictureBombsWithinBudget()
+{
+    // A 1 KB run-length-encoded BMP that decodes to 10 000 x 9 999 pixels, just under what one
+    // picture may have; six of them take a template past what all its pictures may have.
+    QByteArray bomb;
+    QDataStream out(&bomb, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 offset = 14 + 40 + 256 * 4;
+    out.writeRawData("BM", 2);
+    out << quint32(offset + 2) << quint16(0) << quint16(0) << offset;
+    out << quint32(40) << qint32(10000) << qint32(9999) << quint16(1) << quint16(8) << quint32(1)
+        << quint32(2) << qint32(2835) << qint32(2835) << quint32(256) << quint32(0);
+    for (int i = 0; i < 256; ++i)
+        out << quint8(i) << quint8(i) << quint8(i) << quint8(0);
+    out << quint8(0) << quint8(1); // end of the picture at once
+    QVERIFY(bomb.size() < 1200);
+
+    QByteArray html = "<html><body><p>";
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(writeBytes(QStringLiteral("bomb%1.bmp").arg(i), bomb));
+        html += "<img src=\"bomb" + QByteArray::number(i) + ".bmp\">";
+    }
+    QVERIFY(writeBytes(QStringLiteral("bombs.html"), html + "</p></body></html>"));
+    QTextDocument loaded;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, QStringLiteral("bombs.html"), &error, &problems),
+             qPrintable(error));
+    // Four fit into the 400 megapixels, the last two are left out and named.
+    QCOMPARE(problems.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(problems.at(i).startsWith(QStringLiteral("bomb%1.bmp: ").arg(4 + i)) &&
+                     problems.at(i).contains(QStringLiteral("400 megapixels")),
+                 qPrintable(problems.at(i)));
+    }
+    const QImage shown =
+        loaded.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("bomb0.bmp")))
+            .value<QImage>();
+    QCOMPARE(qMax(shown.width(), shown.height()), PictureLimits::maxDecodedSide);
 }
 
 int main(int argc, char *argv[])
