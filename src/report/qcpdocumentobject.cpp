@@ -114,7 +114,7 @@ QSizeF QCPDocumentObject::intrinsicSize(QTextDocument *doc, int posInDocument,
     Q_UNUSED(posInDocument)
     const DiagramPicture diagram = picture(format);
     if (diagram.isNull()) {
-        qCDebug(lcTracebook) << Q_FUNC_INFO << "Plot object is empty";
+        qCDebug(lcTracebook, "%s Plot object is empty", Q_FUNC_INFO);
         return QSizeF(10, 10);
     }
     // A diagram wider than the text (a 680 px one on a page printed at screen
