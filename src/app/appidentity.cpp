@@ -1,10 +1,8 @@
 #include "appidentity.h"
 
-#include <QApplication>
+#include "tracebookversion.h"
 
-#ifndef TRACEBOOK_VERSION
-#define TRACEBOOK_VERSION "1.0"
-#endif
+#include <QApplication>
 
 QString AppIdentity::applicationId()
 {

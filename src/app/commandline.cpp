@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "tracebookversion.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 

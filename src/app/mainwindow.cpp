@@ -11,7 +11,6 @@
 #include "pictureimport.h"
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
-#include "quotedtext.h"
 #include "readoutformat.h"
 #include "recentfolders.h"
 #include "recording.h"
@@ -22,6 +21,7 @@
 #include "resourcefolder.h"
 #include "templatefields.h"
 #include "templatefile.h"
+#include "tracebookversion.h"
 #include "windowactions.h"
 
 #include <QCloseEvent>
@@ -39,8 +39,8 @@
 #include <iostream>
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow), version(QStringLiteral("1.0")), ts(0),
-      rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
+    : QMainWindow(parent), ui(new Ui::MainWindow), version(QStringLiteral(TRACEBOOK_VERSION)),
+      ts(0), rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
       y2max(0.0),
       y3max(0.0), sigcolor{RecordingView::standardColors()[0], RecordingView::standardColors()[1],
                            RecordingView::standardColors()[2], RecordingView::standardColors()[3],

@@ -290,7 +290,8 @@ void TstDesktopSettings::identity()
     const QString id = AppIdentity::applicationId();
     const QString packaging = QStringLiteral(TRACEBOOK_SOURCE_DIR "/packaging/");
     QVERIFY(QFileInfo::exists(packaging + id + ".desktop"));
-    QVERIFY(QFileInfo::exists(packaging + id + ".metainfo.xml"));
+    // The metainfo gets its release version from the build.
+    QVERIFY(QFileInfo::exists(packaging + id + ".metainfo.xml.in"));
     QVERIFY(QFileInfo::exists(packaging + "icons/hicolor/scalable/apps/" + id + ".svg"));
     QVERIFY(fileBytes(packaging + id + ".desktop").contains("Icon=" + id.toUtf8() + "\n"));
     QVERIFY(fileBytes(packaging + id + ".desktop")
