@@ -103,8 +103,10 @@ MeasurementTable MeasurementTable::measure(const Channel (&channels)[4], int tb,
         std::swap(a, b);
 
     table.m_cells[0][ColumnA] = timeText(a, tb);
+    table.m_cursorTimesMs.append(double(a) * tb);
     if (two) {
         table.m_cells[0][ColumnB] = timeText(b, tb);
+        table.m_cursorTimesMs.append(double(b) * tb);
         QString delta = timeText(qint64(b) - a, tb);
         if (b != a && tb > 0)
             delta += QStringLiteral(" (") + frequencyText(1000.0 / (double(b - a) * tb)) +

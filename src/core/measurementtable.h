@@ -38,6 +38,9 @@ public:
 
     QString text(int row, int column) const { return m_cells[row][column]; }
     bool isEmpty() const { return m_cells[0][ColumnA].isEmpty(); }
+    // The times of cursors A and B in milliseconds from the start, as numbers: what the time
+    // row shows, for whoever measures again at the same times. 0, 1 or 2 of them.
+    QVector<double> cursorTimesMs() const { return m_cursorTimesMs; }
 
     // The time of the sample `key` as the cursor readout writes it: milliseconds for a time base
     // of 1 ms, seconds for 10 ms to 10 s, milliseconds again for any other time base.
@@ -53,6 +56,7 @@ public:
 
 private:
     QString m_cells[RowCount][ColumnCount];
+    QVector<double> m_cursorTimesMs;
 };
 
 #endif

@@ -8,6 +8,17 @@
 #include <QTextFrame>
 #include <QTextTable>
 
+#include <cmath>
+
+namespace {
+
+QString timeAnchorPrefix()
+{
+    return QStringLiteral("tracebook-cursor-ms-");
+}
+
+} // namespace
+
 QTextTable *MeasurementReport::insert(QTextCursor &cursor, const QString &caption,
                                       const MeasurementTable &table,
                                       const QVector<QColor> &rowColors)
@@ -51,7 +62,16 @@ QTextTable *MeasurementReport::insert(QTextCursor &cursor, const QString &captio
         for (int c = 0; c < MeasurementTable::ColumnCount; ++c) {
             QTextCursor cell = textTable->cellAt(r + 1, c + 1).firstCursorPosition();
             cell.setBlockFormat(numberBlock);
-            cell.insertText(table.text(r, c), plain);
+            QTextCharFormat format = plain;
+            const int cursorIndex = c - MeasurementTable::ColumnA;
+            if (r == 0 && cursorIndex < table.cursorTimesMs().size() &&
+                (c == MeasurementTable::ColumnA || c == MeasurementTable::ColumnB)) {
+                format.setAnchor(true);
+                format.setAnchorNames(
+                    {timeAnchorPrefix() +
+                     QString::number(table.cursorTimesMs().at(cursorIndex), 'g', 17)});
+            }
+            cell.insertText(table.text(r, c), format);
         }
     }
     QTextCursor after = textTable->lastCursorPosition();
@@ -99,6 +119,27 @@ void collectTables(QTextFrame *frame, QVector<QTextTable *> *found)
     }
 }
 
+// The time insert() stored in a cell, in milliseconds.
+bool storedTime(QTextTable *table, int row, int column, double *ms)
+{
+    const QTextTableCell cell = table->cellAt(row, column);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.movePosition(QTextCursor::NextCharacter);
+    if (cursor.position() > cell.lastCursorPosition().position())
+        return false;
+    for (const QString &name : cursor.charFormat().anchorNames()) {
+        if (!name.startsWith(timeAnchorPrefix()))
+            continue;
+        bool ok = false;
+        const double value = name.midRef(timeAnchorPrefix().size()).toDouble(&ok);
+        if (ok && std::isfinite(value)) {
+            *ms = value;
+            return true;
+        }
+    }
+    return false;
+}
+
 // "200 ms" or "0.20 s", as MeasurementTable::timeText writes a time.
 bool parseTime(const QString &text, double *ms)
 {
@@ -137,7 +178,7 @@ QVector<double> MeasurementReport::cursorTimes(QTextTable *table)
     QVector<double> times;
     for (int c : {MeasurementTable::ColumnA, MeasurementTable::ColumnB}) {
         double ms = 0;
-        if (parseTime(cellText(table, 1, c + 1), &ms))
+        if (storedTime(table, 1, c + 1, &ms) || parseTime(cellText(table, 1, c + 1), &ms))
             times.append(ms);
     }
     return times;

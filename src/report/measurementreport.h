@@ -27,8 +27,10 @@ public:
     // The measurement tables insert() wrote into doc, in document order, recognised by their
     // titles.
     static QVector<QTextTable *> tables(QTextDocument *doc);
-    // The times of a table's cursors A and B in milliseconds, read back from its time row; 0,
-    // 1 or 2 of them.
+    // The times of a table's cursors A and B in milliseconds; 0, 1 or 2 of them. insert() keeps
+    // them as data at the start of the time cells (named anchors, which the HTML of a template
+    // keeps), so a time text edited after its first character does not lose them; tables
+    // without them (saved by version 1.0) are read from the time row's text.
     static QVector<double> cursorTimes(QTextTable *table);
     // Writes another measurement into a table insert() made, and its caption into the line
     // above it, keeping their formats.

@@ -1,0 +1,74 @@
+#include "measurementreport.h"
+#include "measurementtable.h"
+
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QtTest>
+
+class TestMeasurementReport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cursorTimesSurviveTemplates_data();
+    void cursorTimesSurviveTemplates();
+};
+
+void TestMeasurementReport::cursorTimesSurviveTemplates_data()
+{
+    QTest::addColumn<int>("tb");
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::addColumn<QVector<double>>("times");
+
+    QTest::newRow("two cursors, ms") << 1 << 350 << 200 << QVector<double>{200, 350};
+    QTest::newRow("two cursors, seconds")
+        << 10 << 12345 << 20000 << QVector<double>{123450, 200000};
+    QTest::newRow("odd time base") << 3 << 7 << 1 << QVector<double>{3, 21};
+    QTest::newRow("one cursor") << 1 << 42 << -1 << QVector<double>{42};
+    QTest::newRow("no cursor") << 1 << -1 << -1 << QVector<double>{};
+}
+
+void TestMeasurementReport::cursorTimesSurviveTemplates()
+{
+    QFETCH(int, tb);
+    QFETCH(int, a);
+    QFETCH(int, b);
+    QFETCH(QVector<double>, times);
+
+    const MeasurementTable::Channel channels[4];
+    const MeasurementTable measurement = MeasurementTable::measure(channels, tb, a, b);
+    QCOMPARE(measurement.cursorTimesMs(), times);
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    MeasurementReport::insert(cursor, MeasurementReport::caption("run", "then"), measurement, {});
+
+    // Saved as a template and loaded again, the times are still data.
+    const QString html = doc.toHtml();
+    QTextDocument loaded;
+    loaded.setHtml(html);
+    QCOMPARE(MeasurementReport::tables(&loaded).size(), 1);
+    QTextTable *table = MeasurementReport::tables(&loaded).first();
+    QCOMPARE(MeasurementReport::cursorTimes(table), times);
+
+    // A time text edited by hand ("200 ms, start"), which no longer reads as a time, does
+    // not lose the cursors.
+    for (int column : {1, 2}) {
+        QTextCursor edit = table->cellAt(1, column).lastCursorPosition();
+        edit.insertText(QStringLiteral(", start"));
+    }
+    QCOMPARE(MeasurementReport::cursorTimes(table), times);
+
+    // A table saved before the times were kept as data is read from its text.
+    QString old = html;
+    old.remove(QRegularExpression(QStringLiteral("<a name=\"tracebook-cursor-ms-[^\"]*\"></a>")));
+    QVERIFY(old != html || times.isEmpty());
+    QTextDocument loadedOld;
+    loadedOld.setHtml(old);
+    QCOMPARE(MeasurementReport::cursorTimes(MeasurementReport::tables(&loadedOld).first()), times);
+}
+
+QTEST_MAIN(TestMeasurementReport)
+#include "tst_measurementreport.moc"
