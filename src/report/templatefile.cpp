@@ -1,6 +1,7 @@
 #include "templatefile.h"
 
 #include "layoutbounds.h"
+#include "outputtarget.h"
 #include "pictureimport.h"
 #include "picturelimits.h"
 #include "pictureobject.h"
@@ -485,8 +486,17 @@ bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
 
 } // namespace
 
-bool TemplateFile::save(const QTextDocument *doc, const QString &fileName, QString *errorString)
+bool TemplateFile::save(const QTextDocument *doc, const QString &name, QString *errorString)
 {
+    // Like a PDF, a template replaces only a regular file (a link to one
+    // stands for it): saving over a device or FIFO would put a file in its place.
+    QString why;
+    const QString resolved = OutputTarget::resolve(name, &why);
+    if (resolved.isEmpty() && !QFileInfo(name).isDir()) {
+        setError(errorString, tr("Cannot write %1: %2").arg(native(name), why));
+        return false;
+    }
+    const QString fileName = resolved.isEmpty() ? name : resolved;
     const QFileInfo info(fileName);
     if (info.isDir()) {
         setError(errorString, tr("Cannot write %1: it is a folder").arg(native(fileName)));

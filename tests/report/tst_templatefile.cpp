@@ -27,6 +27,7 @@
 #include <qcustomplot.h>
 
 #include "filesizelimit.h"
+#include "specialfiles.h"
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -154,6 +155,8 @@ private slots:
     void manyReferencesShareOneDiagram();
     void longNamesQuotedShort();
     void pictureBombsWithinBudget();
+    void saveOnlyIntoRegularFiles_data();
+    void saveOnlyIntoRegularFiles();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -1395,6 +1398,56 @@ void TestTemplateFile::pictureBombsWithinBudget()
         loaded.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("bomb0.bmp")))
             .value<QImage>();
     QCOMPARE(qMax(shown.width(), shown.height()), PictureLimits::maxDecodedSide);
+}
+
+void TestTemplateFile::saveOnlyIntoRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why"); // empty: saved
+
+    QTest::newRow("fifo") << "fifo"
+                          << "FIFO";
+    QTest::newRow("device") << "device"
+                            << "device";
+    QTest::newRow("socket") << "socket"
+                            << "socket";
+    QTest::newRow("link to a fifo") << "link to fifo"
+                                    << "FIFO";
+    QTest::newRow("dangling link") << "dangling link"
+                                   << "link";
+    QTest::newRow("link to a file is written through") << "link to file" << QString();
+}
+
+void TestTemplateFile::saveOnlyIntoRegularFiles()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    const QString target = m_base + QStringLiteral("/target.html");
+    const QString made = makeSpecialFile(kind, target);
+    QVERIFY2(made.isEmpty(), qPrintable(made));
+    const QFileInfo before(target);
+
+    QTextDocument doc;
+    fillDocument(&doc, QStringLiteral("saved"), 1, 10);
+    QString error;
+    const bool saved = TemplateFile::save(&doc, target, &error);
+    if (!why.isEmpty()) {
+        QVERIFY(!saved);
+        QVERIFY2(error.contains(QStringLiteral("target.html")) && error.contains(why),
+                 qPrintable(error));
+        // The entry is as it was, and no diagram was written for it.
+        QCOMPARE(QFileInfo(target).isSymLink(), before.isSymLink());
+        QCOMPARE(QFileInfo(target).isFile(), before.isFile());
+        QVERIFY(QDir().entryList({QStringLiteral("target-diagram-*")}, QDir::Files).isEmpty());
+        return;
+    }
+    QVERIFY2(saved, qPrintable(error));
+    QVERIFY(QFileInfo(target).isSymLink());
+    QTextDocument loaded;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&loaded, target, &error, &problems), qPrintable(error));
+    QCOMPARE(problems, QStringList());
+    QVERIFY(loaded.toPlainText().startsWith(QStringLiteral("saved ")));
 }
 
 int main(int argc, char *argv[])
