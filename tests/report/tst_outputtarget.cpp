@@ -1,6 +1,6 @@
 #include "outputtarget.h"
 
-#include "specialfiles.h"
+#include "filekinds.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -21,7 +21,7 @@
 #include <qcustomplot.h>
 
 #include "filesizelimit.h"
-#include "specialfiles.h"
+#include "filekinds.h"
 
 #include <sys/stat.h>
 

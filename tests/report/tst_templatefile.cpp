@@ -27,7 +27,7 @@
 #include <qcustomplot.h>
 
 #include "filesizelimit.h"
-#include "specialfiles.h"
+#include "filekinds.h"
 
 #include <cstdio>
 #include <sys/stat.h>

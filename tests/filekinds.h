@@ -1,5 +1,5 @@
-#ifndef SPECIALFILES_H
-#define SPECIALFILES_H
+#ifndef FILEKINDS_H
+#define FILEKINDS_H
 
 #include <QByteArray>
 #include <QDir>
