@@ -20,8 +20,8 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
-#include "filesizelimit.h"
 #include "filekinds.h"
+#include "filesizelimit.h"
 
 #include <sys/stat.h>
 

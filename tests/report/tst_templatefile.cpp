@@ -26,8 +26,8 @@
 #include <QtTest>
 #include <qcustomplot.h>
 
-#include "filesizelimit.h"
 #include "filekinds.h"
+#include "filesizelimit.h"
 
 #include <cstdio>
 #include <sys/stat.h>
