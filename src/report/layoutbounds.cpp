@@ -36,11 +36,17 @@ const int frameLengthProperties[] = {
     QTextFormat::TableCellRightBorder,
 };
 
+// ... across the page, where they take room from the text beside them ...
+const int horizontalLengthProperties[] = {
+    QTextFormat::BlockLeftMargin,
+    QTextFormat::BlockRightMargin,
+    QTextFormat::TextIndent,
+};
+
 // ... and everywhere else.
 const int lengthProperties[] = {
-    QTextFormat::BlockTopMargin,   QTextFormat::BlockBottomMargin, QTextFormat::BlockLeftMargin,
-    QTextFormat::BlockRightMargin, QTextFormat::TextIndent,        QTextFormat::FontPixelSize,
-    QTextFormat::FontWordSpacing,  QTextFormat::ImageWidth,        QTextFormat::ImageHeight,
+    QTextFormat::BlockTopMargin,  QTextFormat::BlockBottomMargin, QTextFormat::FontPixelSize,
+    QTextFormat::FontWordSpacing, QTextFormat::ImageWidth,        QTextFormat::ImageHeight,
 };
 
 // QTextLength properties: fixed ones are pixels, percentages are of the page.
@@ -83,6 +89,8 @@ bool clampFormat(QTextFormat *format)
     const double maxLength = LayoutBounds::MaxLength;
     for (int property : lengthProperties)
         changed |= clampNumber(format, property, -maxLength, maxLength);
+    for (int property : horizontalLengthProperties)
+        changed |= clampNumber(format, property, -LayoutBounds::MaxIndent, LayoutBounds::MaxIndent);
     for (int property : frameLengthProperties)
         changed |= clampNumber(format, property, 0, LayoutBounds::MaxFrameLength);
     changed |= clampNumber(format, QTextFormat::FontPointSize, 0, LayoutBounds::MaxFontPointSize);

@@ -65,11 +65,16 @@ void TestLayoutBounds::clamp_data()
         << "cell" << int(QTextFormat::TableCellTopPadding) << frame << true;
     QTest::newRow("paragraph margin")
         << "<p style=\"margin-left: 1e9px\">x</p>"
-        << "block" << int(QTextFormat::BlockLeftMargin) << page << true;
-    QTest::newRow("negative indent") << "<p style=\"text-indent: -1e9px\">x</p>"
-                                     << "block" << int(QTextFormat::TextIndent) << -page << true;
+        << "block" << int(QTextFormat::BlockLeftMargin) << LayoutBounds::MaxIndent << true;
+    QTest::newRow("paragraph top margin")
+        << "<p style=\"margin-top: 1e9px\">x</p>"
+        << "block" << int(QTextFormat::BlockTopMargin) << page << true;
+    QTest::newRow("negative indent")
+        << "<p style=\"text-indent: -1e9px\">x</p>"
+        << "block" << int(QTextFormat::TextIndent) << -LayoutBounds::MaxIndent << true;
     QTest::newRow("text indent") << "<p style=\"text-indent: 1e9px\">x</p>"
-                                 << "block" << int(QTextFormat::TextIndent) << page << true;
+                                 << "block" << int(QTextFormat::TextIndent)
+                                 << LayoutBounds::MaxIndent << true;
     QTest::newRow("indent levels") << "<p style=\"-qt-block-indent: 100000\">x</p>"
                                    << "block" << int(QTextFormat::BlockIndent)
                                    << double(LayoutBounds::MaxIndentLevels) << true;
