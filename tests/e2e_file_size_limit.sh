@@ -67,11 +67,5 @@ sleep 1
 grep -q "Report kept through a full disk" "$WORK/templates/report.html" || fail "report not saved"
 ls "$WORK"/templates/report-diagram-*.svg >/dev/null 2>&1 || fail "diagram not saved"
 
-click_in "$WIN" 1290 815
-set +e
-wait_exit "$APP_PID"
-rc=$?
-set -e
-APP_PID=
-[ "$rc" -eq 0 ] || fail "exit code $rc"
+quit_app
 echo "file size limit e2e passed"

@@ -61,11 +61,5 @@ if [ -n "${TRACEBOOK_DOCS:-}" ]; then
 fi
 [ -n "${TRACEBOOK_KEEP:-}" ] && cp "$WORK/page-1.png" "$TRACEBOOK_KEEP/"
 
-click_in "$WIN" 1290 815
-set +e
-wait_exit "$APP_PID"
-rc=$?
-set -e
-APP_PID=
-[ "$rc" -eq 0 ] || fail "exit code $rc"
+quit_app
 echo "template elsewhere e2e passed"

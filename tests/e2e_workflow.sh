@@ -100,11 +100,5 @@ if [ -n "${TRACEBOOK_DOCS:-}" ]; then
 fi
 
 # Everything was saved: Quit asks nothing and ends with 0.
-click_in "$WIN" 1290 815
-set +e
-wait_exit "$APP_PID"
-rc=$?
-set -e
-APP_PID=
-[ "$rc" -eq 0 ] || fail "exit code $rc"
+quit_app
 echo "workflow e2e passed"

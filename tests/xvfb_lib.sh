@@ -88,6 +88,17 @@ answer_dialog() {
   sleep 0.5
 }
 
+# quit_app: presses Quit and expects the program to end with 0; the script defines fail
+quit_app() {
+  click_in "$WIN" 1290 815
+  set +e
+  wait_exit "$APP_PID"
+  rc=$?
+  set -e
+  APP_PID=
+  [ "$rc" -eq 0 ] || fail "exit code $rc"
+}
+
 # screenshot WINDOW FILE
 screenshot() {
   import -window "$1" "$2"

@@ -15,28 +15,31 @@ QString TemplateResources::key(const QString &name) const
     return canonical.isEmpty() ? QStringLiteral("name:") + name : canonical;
 }
 
-QImage TemplateResources::picture(const QString &name, QString *why)
+template <typename T, typename Load>
+T TemplateResources::cached(QHash<QString, Loaded<T>> *cache, const QString &name, QString *why,
+                            Load load)
 {
     const QString k = key(name);
-    auto it = m_pictures.constFind(k);
-    if (it == m_pictures.constEnd()) {
-        Picture picture;
-        picture.image = m_folder.picture(QUrl(name), &picture.why, &m_pixelsLeft);
-        it = m_pictures.insert(k, picture);
+    auto it = cache->constFind(k);
+    if (it == cache->constEnd()) {
+        Loaded<T> loaded;
+        loaded.value = load(QUrl(name), &loaded.why);
+        it = cache->insert(k, loaded);
     }
     *why = it->why;
-    return it->image;
+    return it->value;
+}
+
+QImage TemplateResources::picture(const QString &name, QString *why)
+{
+    return cached(&m_pictures, name, why, [this](const QUrl &url, QString *reason) {
+        return m_folder.picture(url, reason, &m_pixelsLeft);
+    });
 }
 
 DiagramPicture TemplateResources::diagram(const QString &name, QString *why)
 {
-    const QString k = key(name);
-    auto it = m_diagrams.constFind(k);
-    if (it == m_diagrams.constEnd()) {
-        Diagram diagram;
-        diagram.diagram = m_folder.diagram(QUrl(name), &diagram.why, &m_diagramBytesLeft);
-        it = m_diagrams.insert(k, diagram);
-    }
-    *why = it->why;
-    return it->diagram;
+    return cached(&m_diagrams, name, why, [this](const QUrl &url, QString *reason) {
+        return m_folder.diagram(url, reason, &m_diagramBytesLeft);
+    });
 }

@@ -26,22 +26,21 @@ public:
     DiagramPicture diagram(const QString &name, QString *why);
 
 private:
-    struct Picture
+    // What one file gave: its content, or why there is none.
+    template <typename T> struct Loaded
     {
-        QImage image;
+        T value;
         QString why;
     };
-    struct Diagram
-    {
-        DiagramPicture diagram;
-        QString why;
-    };
+    // The entry of name in cache, loaded through load(url, &why) the first time.
+    template <typename T, typename Load>
+    T cached(QHash<QString, Loaded<T>> *cache, const QString &name, QString *why, Load load);
     // Keys: the file's canonical path, or the name itself for data: URLs.
     QString key(const QString &name) const;
 
     ResourceFolder m_folder;
-    QHash<QString, Picture> m_pictures;
-    QHash<QString, Diagram> m_diagrams;
+    QHash<QString, Loaded<QImage>> m_pictures;
+    QHash<QString, Loaded<DiagramPicture>> m_diagrams;
     qint64 m_pixelsLeft;
     qint64 m_diagramBytesLeft;
 };
