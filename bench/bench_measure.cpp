@@ -9,12 +9,14 @@
 //    time, and the memory the summaries take beside the samples;
 //  - query: one range() per channel for 2000 random cursor pairs (median, 99th percentile and
 //    maximum, in microseconds);
-//  - update: a RecordingView with the recording and two cursors, one of them moved to 2000
+//  - update: the window's diagram and table with the recording and two cursors, one of them moved
+//  to 2000
 //    random keys with moveCursor, which is what each mouse move of a drag does (cursor texts,
 //    statistics, table texts; the repaint is queued): median, 99th percentile and maximum;
 //  - replot: for context, one full replot of the 700 x 400 diagram at that size.
 
 #include "measurementstatistics.h"
+#include "recordingplot.h"
 #include "recordingreader.h"
 #include "recordingview.h"
 
@@ -128,13 +130,12 @@ int main(int argc, char *argv[])
 
         QCustomPlot plot;
         QTableWidget table;
-        const QColor colors[6] = {Qt::red,     Qt::blue,    Qt::darkGreen,
-                                  Qt::magenta, Qt::darkRed, Qt::darkRed};
-        RecordingView view(&plot, &table, colors);
-        view.setupPlot();
+        RecordingPlot diagram(&plot, RecordingPlot::standardColors());
+        RecordingView view(&diagram, &table);
+        diagram.setupPlot();
         plot.resize(700, 400);
         plot.show();
-        view.setRecording(std::move(rec), QStringLiteral("t0: bench"));
+        diagram.setRecording(std::move(rec), QStringLiteral("t0: bench"));
         plot.replot();
         rightClick(&plot, &view, n * 0.25);
         rightClick(&plot, &view, n * 0.75);
@@ -143,7 +144,7 @@ int main(int argc, char *argv[])
             const double key = random.bounded(double(n));
             QElapsedTimer timer;
             timer.start();
-            view.moveCursor(1, key);
+            diagram.moveCursor(1, key);
             updates.push_back(timer.nsecsElapsed() / 1e3);
         }
         const double replot = bestOf([&] { plot.replot(); });

@@ -8,14 +8,13 @@
 #include "appidentity.h"
 #include "qcpdocumentobject.h"
 #include "readoutformat.h"
+#include "recordingplot.h"
 #include "recordingreader.h"
-#include "recordingview.h"
 #include "reportdocument.h"
 #include "templatefile.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QTableWidget>
 #include <QTextCursor>
 #include <qcustomplot.h>
 
@@ -68,12 +67,9 @@ int main(int argc, char *argv[])
     const QString label =
         ReadoutFormat::timeAxisLabel(recording.ts, QCoreApplication::applicationVersion());
 
-    const QColor colors[6] = {Qt::red,     Qt::blue,    Qt::darkGreen,
-                              Qt::magenta, Qt::darkRed, Qt::darkRed};
     QCustomPlot plot;
     plot.resize(900, 500);
-    QTableWidget table;
-    RecordingView view(&plot, &table, colors);
+    RecordingPlot view(&plot, RecordingPlot::standardColors());
     view.setupPlot();
     view.setRecording(std::move(recording), label);
     for (int i = 3; i < args.size(); ++i)
@@ -83,8 +79,7 @@ int main(int argc, char *argv[])
     ReportDocument doc;
     QCPDocumentObject diagrams;
     doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
-    const QTextCharFormat diagram =
-        QCPDocumentObject::generatePlotFormat(&plot, DiagramWidth, DiagramHeight, msPerKey, &error);
+    const QTextCharFormat diagram = view.recordDiagram(DiagramWidth, DiagramHeight, &error);
     if (QCPDocumentObject::picture(diagram).isNull()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(args.at(1)), qPrintable(error));
         return 1;

@@ -16,6 +16,7 @@
 #include "recording.h"
 #include "recordingfields.h"
 #include "recordingloader.h"
+#include "recordingplot.h"
 #include "recordingview.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
@@ -42,13 +43,15 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::MainWindow), version(QStringLiteral(TRACEBOOK_VERSION)),
       ts(0), rc("1111"), tc(0), th(0), ed(0), du(60), tb(1), e{0, 0, 0, 0}, y0max(0.0), y1max(0.0),
       y2max(0.0),
-      y3max(0.0), sigcolor{RecordingView::standardColors()[0], RecordingView::standardColors()[1],
-                           RecordingView::standardColors()[2], RecordingView::standardColors()[3],
-                           RecordingView::standardColors()[4], RecordingView::standardColors()[5]},
-      curveloaded(false), comboSize(nullptr), recordingView(nullptr), recordingLoader(nullptr)
+      y3max(0.0), sigcolor{RecordingPlot::standardColors()[0], RecordingPlot::standardColors()[1],
+                           RecordingPlot::standardColors()[2], RecordingPlot::standardColors()[3],
+                           RecordingPlot::standardColors()[4], RecordingPlot::standardColors()[5]},
+      curveloaded(false), comboSize(nullptr), recordingPlot(nullptr), recordingView(nullptr),
+      recordingLoader(nullptr)
 {
     ui->setupUi(this);
-    recordingView = new RecordingView(ui->plot, ui->measureTable, sigcolor, this);
+    recordingPlot = new RecordingPlot(ui->plot, sigcolor, this);
+    recordingView = new RecordingView(recordingPlot, ui->measureTable, this);
     connect(recordingView, &RecordingView::measurableChanged, ui->measureToReport,
             &QWidget::setEnabled);
 
@@ -102,7 +105,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     auto *drops = new FileDropHandler(this, ui->textEdit);
     connect(drops, &FileDropHandler::recordingDropped, this, [this](const QString &path) {
-        ui->plot->clearItems();
+        recordingPlot->clearCursors();
         loadRecordingFile(path);
     });
     connect(drops, &FileDropHandler::templateDropped, this, [this](const QString &path) {
@@ -124,7 +127,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::setupPlot()
 {
-    recordingView->setupPlot();
+    recordingPlot->setupPlot();
 }
 
 // ---------------------------------------------------------------- view controls
@@ -134,18 +137,18 @@ void MainWindow::on_winFit_clicked()
     double yallmax = std::max(y0max, y1max);
     yallmax = std::max(yallmax, y2max);
     yallmax = std::max(yallmax, y3max);
-    recordingView->fitView(double(du) * 1000, yallmax);
+    recordingPlot->fitView(double(du) * 1000, yallmax);
 }
 
 void MainWindow::on_resetView_clicked()
 {
-    recordingView->resetView(double(du) * 1000);
+    recordingPlot->resetView(double(du) * 1000);
 }
 
 void MainWindow::on_legendCheck_stateChanged(int legendon)
 {
     std::cout << legendon << std::endl;
-    recordingView->setLegendVisible(legendon > 0);
+    recordingPlot->setLegendVisible(legendon > 0);
     if (legendon <= 0)
         std::cout << "legend off" << std::endl;
 }
@@ -161,19 +164,19 @@ void MainWindow::showVals(QMouseEvent *event)
 
 QString MainWindow::getAmplitude(long i, long mouseIntX, QCPItemText *pText, std::string mode)
 {
-    return recordingView->getAmplitude(i, mouseIntX, pText, mode);
+    return recordingPlot->getAmplitude(i, mouseIntX, pText, mode);
 }
 
 QString MainWindow::getTimeUnit(long mouseIntX, int tb)
 {
-    return RecordingView::getTimeUnit(mouseIntX, tb);
+    return RecordingPlot::getTimeUnit(mouseIntX, tb);
 }
 
 // ---------------------------------------------------------------- recording
 
 void MainWindow::on_loadDiag_clicked()
 {
-    recordingView->clearCursors();
+    recordingPlot->clearCursors();
     const QString path = QFileDialog::getOpenFileName(
         this, tr("Open File"), RecentFolders::folder(RecentFolders::Recordings),
         tr("Quorelle Files (*.csv *.CSV)"));
@@ -221,7 +224,7 @@ void MainWindow::applyRecording(const QString &path, Recording &recording)
 
     curveloaded = true;
 
-    recordingView->setRecording(std::move(recording), ReadoutFormat::timeAxisLabel(ts, version));
+    recordingPlot->setRecording(std::move(recording), ReadoutFormat::timeAxisLabel(ts, version));
 }
 
 QString MainWindow::startTime() const
@@ -233,11 +236,11 @@ QString MainWindow::startTime() const
 
 void MainWindow::on_measureToReport_clicked()
 {
-    if (!curveloaded || recordingView->cursorCount() == 0)
+    if (!curveloaded || recordingPlot->cursors().isEmpty())
         return;
     QTextCursor cursor = ui->textEdit->textCursor();
     MeasurementReport::insert(cursor, MeasurementReport::caption(projectname, startTime()),
-                              recordingView->measurement(), recordingView->measurementColors());
+                              recordingPlot->measurement(), recordingPlot->measurementColors());
     ui->textEdit->setTextCursor(cursor);
 }
 
@@ -249,8 +252,7 @@ void MainWindow::on_diagToPDF_clicked()
     const int width = ui->sbWidth->value();
     const int height = ui->sbHeight->value();
     QString error;
-    const QTextCharFormat format =
-        QCPDocumentObject::generatePlotFormat(ui->plot, width, height, tb, &error);
+    const QTextCharFormat format = recordingPlot->recordDiagram(width, height, &error);
     // An empty object would print nothing and leave the diagram out of the next saved template.
     if (QCPDocumentObject::picture(format).isNull()) {
         showError(tr("The diagram was not inserted.\n%1").arg(error));
@@ -278,7 +280,7 @@ void MainWindow::on_savePDF_clicked()
     std::unique_ptr<QTextDocument> filled;
     if (curveloaded) {
         filled = TemplateFields::filledCopy(
-            report, recordingFields(recordingView->recording(), projectname));
+            report, recordingFields(recordingPlot->recording(), projectname));
         report = filled.get();
     }
     if (!PdfExport::print(report, fileName, &error))

@@ -1,12 +1,13 @@
 // How the pieces meet: MainWindow owns the form (mainwindow.ui) and the report editor, and
 // wires them to small classes that do the work. Every user action is one thin slot here.
-// RecordingReader parses a recording into a Recording; RecordingView owns the recording from
-// then on and the diagram with it: the plot setup, the channel graphs (CompactGraph, drawn
-// through a MinMaxPyramid), the cursors (dragged with the left button) and their readout
-// texts, and the measurement table below the diagram, whose texts come from MeasurementTable
-// over MeasurementStatistics. In the report, QCPDocumentObject draws an embedded diagram (a
-// DiagramPicture: SVG with its redraw state), MeasurementReport writes a measurement as a text
-// table, ReportDocument keeps the report's pictures to its own folder, TemplateFile and
+// RecordingReader parses a recording into a Recording; RecordingPlot owns the recording from
+// then on and the diagram with it (the same class draws diagrams on the command line): the
+// plot setup, the channel graphs (CompactGraph, drawn through a MinMaxPyramid), the cursor
+// times (CursorTimes) and their readout texts. RecordingView is the window's part: mouse and
+// dragging, and the measurement table below the diagram, whose texts come from
+// MeasurementTable over MeasurementStatistics. In the report, QCPDocumentObject draws an embedded
+// diagram (a DiagramPicture: SVG with its redraw state), MeasurementReport writes a measurement as
+// a text table, ReportDocument keeps the report's pictures to its own folder, TemplateFile and
 // PictureImport read and write templates with their pictures and diagrams beside them, and
 // PdfExport prints the report. RecordingLoader runs RecordingReader off the GUI thread, with
 // its progress in the status label and Esc to cancel, and hands the finished Recording to
@@ -28,6 +29,7 @@ class QCPItemText;
 class QComboBox;
 class QMouseEvent;
 class QTextCharFormat;
+class RecordingPlot;
 class RecordingView;
 class QTextCursor;
 class RecordingLoader;
@@ -111,6 +113,7 @@ private:
     bool curveloaded;
     QComboBox *comboSize;
     QString fileName;
+    RecordingPlot *recordingPlot;
     RecordingView *recordingView;
     RecordingLoader *recordingLoader;
 };

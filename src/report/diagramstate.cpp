@@ -28,7 +28,8 @@ bool readPair(const QJsonValue &value, double *from, double *to)
 
 } // namespace
 
-DiagramState DiagramState::fromPlot(const QCustomPlot *plot, double msPerKey)
+DiagramState DiagramState::fromPlot(const QCustomPlot *plot, double msPerKey,
+                                    const QVector<double> &cursorTimesMs)
 {
     DiagramState state;
     const QCPRange keys = plot->xAxis->range();
@@ -37,10 +38,7 @@ DiagramState DiagramState::fromPlot(const QCustomPlot *plot, double msPerKey)
     state.valueFrom = plot->yAxis->range().lower;
     state.valueTo = plot->yAxis->range().upper;
     state.legend = plot->legend && plot->legend->visible();
-    for (int i = 0; i < plot->itemCount(); ++i) {
-        if (const auto *line = qobject_cast<const QCPItemStraightLine *>(plot->item(i)))
-            state.cursorTimesMs.append(line->point1->key() * msPerKey);
-    }
+    state.cursorTimesMs = cursorTimesMs;
     return state;
 }
 

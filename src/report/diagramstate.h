@@ -18,9 +18,10 @@ struct DiagramState
     bool legend = true;
     QVector<double> cursorTimesMs;
 
-    // Reads the state off a plot whose keys are samples msPerKey apart;
-    // cursors are its straight-line items, in the order they were placed.
-    static DiagramState fromPlot(const QCustomPlot *plot, double msPerKey);
+    // The view of a plot whose keys are samples msPerKey apart, with the given
+    // cursor times (the plot's items only show cursors; they are not read).
+    static DiagramState fromPlot(const QCustomPlot *plot, double msPerKey,
+                                 const QVector<double> &cursorTimesMs = {});
 
     // A compact JSON object; fromJson accepts exactly what toJson writes, with
     // finite numbers and at most maxCursors cursors.

@@ -145,10 +145,18 @@ void QCPDocumentObject::drawObject(QPainter *painter, const QRectF &rect, QTextD
 QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot *plot, int width, int height,
                                                       double msPerKey, QString *errorString)
 {
+    return generatePlotFormat(plot, width, height, DiagramState::fromPlot(plot, msPerKey),
+                              errorString);
+}
+
+QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot *plot, int width, int height,
+                                                      const DiagramState &state,
+                                                      QString *errorString)
+{
     const int side = int(PictureLimits::maxDiagramSide);
     width = qBound(1, width, side);
     height = qBound(1, height, side);
-    const QByteArray svg = recordSvg(plot, width, height, DiagramState::fromPlot(plot, msPerKey));
+    const QByteArray svg = recordSvg(plot, width, height, state);
     QString why;
     const DiagramPicture diagram = DiagramPicture::fromSvg(svg, &why);
     if (diagram.isNull()) {

@@ -2,6 +2,7 @@
 #define QCPDOCUMENTOBJECT_H
 
 #include "diagrampicture.h"
+#include "diagramstate.h"
 
 #include <QObject>
 #include <QTextFormat>
@@ -28,9 +29,14 @@ public:
                     const QTextFormat &format) override;
 
     // Records the plot as it shows now, laid out for width x height pixels,
-    // with its redraw state read off the plot (keys msPerKey ms apart). When
-    // the recording cannot be read back as a diagram, returns a format without
+    // with the state to draw it again for another recording. When the
+    // recording cannot be read back as a diagram, returns a format without
     // one (picture() is null) and puts the reason into *errorString.
+    static QTextCharFormat generatePlotFormat(QCustomPlot *plot, int width, int height,
+                                              const DiagramState &state,
+                                              QString *errorString = nullptr);
+    // The same for a plot without cursors, its state read off its axes and
+    // legend (keys msPerKey ms apart).
     static QTextCharFormat generatePlotFormat(QCustomPlot *plot, int width, int height,
                                               double msPerKey = 1.0,
                                               QString *errorString = nullptr);

@@ -5,8 +5,8 @@
 #include "measurementreport.h"
 #include "measurementtable.h"
 #include "qcpdocumentobject.h"
+#include "recordingplot.h"
 #include "recordingreader.h"
-#include "recordingview.h"
 #include "reportdocument.h"
 #include "templatefile.h"
 
@@ -15,9 +15,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSvgGenerator>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextTable>
@@ -36,14 +36,14 @@ private slots:
     void measurementTableMeasuredAgain();
     void commandLineReport_data();
     void commandLineReport();
+    void measurementTableOnCommandLine_data();
+    void measurementTableOnCommandLine();
 
 private:
     QTemporaryDir workDir;
 };
 
 namespace {
-
-const QColor colors[6] = {Qt::red, Qt::blue, Qt::darkGreen, Qt::magenta, Qt::darkRed, Qt::darkRed};
 
 // samples lines at tb ms; P1 reads `scale` times the sample index in `unit` (full scale 100).
 QByteArray recordingBytes(int thousands, int tb, double scale, const QByteArray &unit = "bar")
@@ -71,8 +71,7 @@ Recording read(const QByteArray &bytes)
 QString makeTemplate(const QString &folder)
 {
     QCustomPlot plot;
-    QTableWidget table;
-    RecordingView view(&plot, &table, colors);
+    RecordingPlot view(&plot, RecordingPlot::standardColors());
     view.setupPlot();
     view.setRecording(read(recordingBytes(2, 1, 1.0)), QStringLiteral("t0"));
     plot.xAxis->setRange(100, 900);
@@ -85,13 +84,25 @@ QString makeTemplate(const QString &folder)
     ReportDocument doc;
     QTextCursor cursor(&doc);
     cursor.insertText(QStringLiteral("Run {{recording}}\n"));
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                      QCPDocumentObject::generatePlotFormat(&plot, 500, 300, 1.0));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), view.recordDiagram(500, 300));
     const QString file = folder + QStringLiteral("/run.html");
     QString error;
     if (!TemplateFile::save(&doc, file, &error))
         qFatal("template not saved: %s", qPrintable(error));
     return file;
+}
+
+// A measurement table between 200 ms and 600.5 ms (sample 600) of a 1 ms recording.
+void insertMeasurement(QTextCursor &cursor)
+{
+    QCustomPlot plot;
+    RecordingPlot diagram(&plot, RecordingPlot::standardColors());
+    diagram.setupPlot();
+    diagram.setRecording(read(recordingBytes(1, 1, 1.0)), QStringLiteral("t0"));
+    diagram.addCursor(600.5);
+    diagram.addCursor(200);
+    MeasurementReport::insert(cursor, MeasurementReport::caption("a", "then"),
+                              diagram.measurement(), diagram.measurementColors());
 }
 
 DiagramPicture onlyDiagram(QTextDocument *doc)
@@ -221,19 +232,11 @@ void TestDiagramRedraw::withoutStateShowsTheWholeRecording()
 
 void TestDiagramRedraw::measurementTableMeasuredAgain()
 {
-    // Measured between 200 ms and 600.5 ms of a 1 ms recording, saved and loaded again.
-    QCustomPlot plot;
-    QTableWidget table;
-    RecordingView view(&plot, &table, colors);
-    view.setupPlot();
-    view.setRecording(read(recordingBytes(1, 1, 1.0)), QStringLiteral("t0"));
-    view.addCursor(600.5);
-    view.addCursor(200);
+    // Saved and loaded again.
     ReportDocument doc;
     QTextCursor cursor(&doc);
     cursor.insertText(QStringLiteral("Before"));
-    MeasurementReport::insert(cursor, MeasurementReport::caption("a", "then"), view.measurement(),
-                              view.measurementColors());
+    insertMeasurement(cursor);
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("m.html"));
     QString error;
@@ -309,6 +312,67 @@ void TestDiagramRedraw::commandLineReport()
     const QString images = run(QStringLiteral("pdfimages"), {"-list", pdf}, &exitCode);
     QCOMPARE(exitCode, 0);
     QCOMPARE(images.trimmed().split(QLatin1Char('\n')).size(), 2); // the list's two title lines
+}
+
+// The real binary measures a template's table again at its cursor times, whichever version
+// saved it: now the times are data in the table, 1.0 kept them only as its time texts.
+void TestDiagramRedraw::measurementTableOnCommandLine_data()
+{
+    QTest::addColumn<bool>("editTimes");
+    QTest::addColumn<bool>("asSavedBy10");
+    QTest::newRow("saved now") << false << false;
+    QTest::newRow("saved now, time texts edited") << true << false;
+    QTest::newRow("saved by 1.0") << false << true;
+}
+
+void TestDiagramRedraw::measurementTableOnCommandLine()
+{
+    QFETCH(bool, editTimes);
+    QFETCH(bool, asSavedBy10);
+
+    ReportDocument doc;
+    QTextCursor cursor(&doc);
+    insertMeasurement(cursor);
+    if (editTimes) {
+        QTextTable *table = MeasurementReport::tables(&doc).first();
+        for (int column : {1, 2})
+            table->cellAt(1, column).lastCursorPosition().insertText(QStringLiteral(", start"));
+        QVERIFY(MeasurementReport::cursorTimes(table) == (QVector<double>{200, 600}));
+    }
+    QTemporaryDir folder;
+    const QString templ = folder.filePath(QStringLiteral("m.html"));
+    QString error;
+    QVERIFY2(TemplateFile::save(&doc, templ, &error), qPrintable(error));
+    if (asSavedBy10) {
+        QFile file(templ);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString html = QString::fromUtf8(file.readAll());
+        file.close();
+        const QRegularExpression anchor(
+            QStringLiteral("<a name=\"tracebook-cursor-ms-[^\"]*\"></a>"));
+        QCOMPARE(html.count(anchor), 2);
+        html.remove(anchor);
+        QVERIFY(writeBytes(templ, html.toUtf8()));
+    }
+
+    // 10 ms apart, P1 three times the sample index: samples 20 and 60.
+    const QString csv = folder.filePath(QStringLiteral("pump9.csv"));
+    QVERIFY(writeBytes(csv, recordingBytes(1, 10, 3.0)));
+    const QString pdf = folder.filePath(QStringLiteral("pump9.pdf"));
+    int exitCode = -1;
+    const QString output = run(QStringLiteral(TRACEBOOK_BINARY),
+                               {"--template", templ, "--output", pdf, csv}, &exitCode);
+    QVERIFY2(exitCode == 0, qPrintable(output));
+    const QString text = run(QStringLiteral("pdftotext"), {"-layout", pdf, "-"}, &exitCode);
+    QCOMPARE(exitCode, 0);
+    const QString spaces = QStringLiteral("\\s+");
+    const QStringList time = {"time", "0.20 s", "0.60 s", "0.40 s \\(2.500"};
+    const QStringList p1 = {"P1",       "60.0 bar",  "180.0 bar", "120.0 bar",
+                            "60.0 bar", "180.0 bar", "120.0 bar"};
+    for (const QStringList &row : {time, p1})
+        QVERIFY2(text.contains(QRegularExpression(row.join(spaces))),
+                 qPrintable(row.join(QLatin1Char(' ')) + ": " + text));
+    QVERIFY2(text.contains(QLatin1String("Recording pump9, started ")), qPrintable(text));
 }
 
 QTEST_MAIN(TestDiagramRedraw)

@@ -2,6 +2,8 @@
 // right-clicks, dragging a cursor line, clearing, the PDF<-Table button, and the table it
 // writes into the report, through a template and into the PDF.
 #include "mainwindowtestaccess.h"
+#include "measurementreport.h"
+#include "qcpdocumentobject.h"
 #include "templatefile.h"
 
 #include "testfiles.h"
@@ -114,6 +116,7 @@ private slots:
     void tableAfterRightClicks_data();
     void tableAfterRightClicks();
     void dragCursor();
+    void draggedCursorEverywhere();
     void leftPressAwayFromCursors();
     void buttonEnabled();
     void insertTable();
@@ -315,6 +318,37 @@ void TstMeasurement::dragCursor()
     mouse(QEvent::MouseButtonRelease, pixel(100.5), Qt::NoButton);
     QCOMPARE(shown(), table100to200);
     QCOMPARE(plot()->itemCount(), 12);
+}
+
+// A cursor moved in the window is moved for everything that reads cursors: the table under the
+// diagram, the diagram put into the report (its stored state) and the table put into the report.
+void TstMeasurement::draggedCursorEverywhere()
+{
+    load();
+    clickKey(200);
+    clickKey(520);
+    mouse(QEvent::MouseButtonPress, pixel(520.5), Qt::LeftButton);
+    mouse(QEvent::MouseMove, pixel(300.5), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, pixel(400.5), Qt::NoButton);
+    QCOMPARE(shown(), table200to400);
+
+    edit()->clear();
+    button("diagToPDF")->click();
+    QTextCursor at(edit()->document());
+    at.setPosition(1, QTextCursor::KeepAnchor);
+    const DiagramPicture diagram = QCPDocumentObject::picture(at.charFormat());
+    QVERIFY(!diagram.isNull() && diagram.hasState());
+    const QVector<double> times = diagram.state().cursorTimesMs;
+    QCOMPARE(times.size(), 2);
+    // Where the lines stand, unrounded: within the pixel pressed.
+    QVERIFY2(qAbs(times.at(0) - 200.5) < 0.6 && qAbs(times.at(1) - 400.5) < 0.6,
+             qPrintable(QStringLiteral("%1 %2").arg(times.at(0)).arg(times.at(1))));
+
+    edit()->moveCursor(QTextCursor::End);
+    button("measureToReport")->click();
+    QTextTable *t = onlyTable(edit()->document());
+    checkTable(t, table200to400);
+    QCOMPARE(MeasurementReport::cursorTimes(t), (QVector<double>{200, 400}));
 }
 
 void TstMeasurement::leftPressAwayFromCursors()

@@ -320,11 +320,10 @@ void TestQCPDocumentObject::recordsStateAndLeavesPlotAsItWas()
     plot.xAxis->setRange(100, 300);
     plot.yAxis->setRange(-5, 60);
     plot.legend->setVisible(false);
-    for (double key : {150.0, 250.5}) {
-        auto *line = new QCPItemStraightLine(&plot);
-        line->point1->setCoords(key, 0);
-        line->point2->setCoords(key, 1);
-    }
+    // A cursor line is only a picture of a cursor: the state takes the times it is given.
+    auto *line = new QCPItemStraightLine(&plot);
+    line->point1->setCoords(150, 0);
+    line->point2->setCoords(150, 1);
     auto *readout = new QCPItemText(&plot);
     readout->setClipToAxisRect(false);
     readout->position->setType(QCPItemPosition::ptAbsolute);
@@ -335,8 +334,9 @@ void TestQCPDocumentObject::recordsStateAndLeavesPlotAsItWas()
         layersBefore << plot.layer(i)->name();
     QList<QCPLayerable *> mainBefore = plot.layer(QStringLiteral("main"))->children();
 
+    const DiagramState given = DiagramState::fromPlot(&plot, 2.0, {300, 501});
     const DiagramPicture picture =
-        QCPDocumentObject::picture(QCPDocumentObject::generatePlotFormat(&plot, 600, 300, 2.0));
+        QCPDocumentObject::picture(QCPDocumentObject::generatePlotFormat(&plot, 600, 300, given));
     QVERIFY(picture.hasState());
     DiagramState expected;
     expected.timeFromMs = 200;

@@ -1,0 +1,111 @@
+#ifndef RECORDINGPLOT_H
+#define RECORDINGPLOT_H
+
+#include "cursortimes.h"
+#include "diagramstate.h"
+#include "measurementstatistics.h"
+#include "measurementtable.h"
+#include "recording.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTextCharFormat>
+#include <QVector>
+
+#include <string>
+
+class QCPGraph;
+class QCPItemStraightLine;
+class QCPItemText;
+class QCustomPlot;
+
+// The diagram of a recording, the same in the window, in the report's pictures and on the
+// command line: the plot's set-up, the channel graphs, the view and the legend, and the time
+// cursors with their readouts. Owns the recording (its samples are shared with the graphs and
+// the per-channel statistics, not copied) and the cursor times; the plot's cursor lines and
+// texts only show them.
+//
+// The plot is the caller's (the window's form, or one without a window); this class sets it up
+// and draws on it.
+class RecordingPlot : public QObject
+{
+    Q_OBJECT
+
+public:
+    RecordingPlot(QCustomPlot *plot, const QColor (&colors)[6], QObject *parent = nullptr);
+
+    // The channel colours (red, blue, dark green, magenta), then the time text's and the axis
+    // label's (dark red).
+    static const QColor (&standardColors())[6];
+
+    QCustomPlot *plot() const { return m_plot; }
+    void setupPlot();
+    // Takes over the recording, shows it over its whole length and removes all cursors.
+    void setRecording(Recording &&recording, const QString &timeAxisLabel);
+    const Recording &recording() const { return m_recording; }
+    bool hasRecording() const { return m_loaded; }
+    // Milliseconds between two keys (samples) of the time axis.
+    double msPerKey() const { return m_cursors.msPerKey(); }
+
+    // Cursors. None of these replots but moveCursor, which queues one.
+    const CursorTimes &cursors() const { return m_cursors; }
+    // A cursor at the key, as a right press there places it.
+    void addCursor(double key);
+    // Moves the cursor placed index-th (from 0) to the key, as dragging its line does.
+    void moveCursor(int index, double key);
+    void clearCursors();
+    // Fills and places a readout text: i 0 to 3 a channel's value ("value"), 4 the time
+    // ("tcursor"), at the sample mouseIntX. Returns the text.
+    QString getAmplitude(long i, long mouseIntX, QCPItemText *pText, const std::string &mode);
+    static QString getTimeUnit(long mouseIntX, int tb);
+
+    // The view, each redrawn at once.
+    void fitView(double keyUpper, double valueUpper);
+    void resetView(double keyUpper);
+    void setLegendVisible(bool visible);
+
+    // Ranges, legend and cursor times, as a report's diagram stores them.
+    DiagramState diagramState() const;
+    // Shows a stored state: its ranges and legend, and its cursors that fall inside the
+    // recording's samples. No replot.
+    void showState(const DiagramState &state);
+    // Cursors at those of the times (ms) that fall inside the recording's samples, no others.
+    void showCursorTimes(const QVector<double> &timesMs);
+    // The diagram as it shows now, as a picture for the report at width x height pixels. A
+    // format without a picture, and the reason in *errorString, when it cannot be recorded.
+    QTextCharFormat recordDiagram(int width, int height, QString *errorString = nullptr) const;
+
+    // The measurement between the last two cursors placed.
+    MeasurementTable measurement() const;
+    // Colours of the measurement's rows: the time, then the channels.
+    QVector<QColor> measurementColors() const;
+
+signals:
+    // Any change of the cursors: placed, moved, removed, or gone with the plot's items.
+    void cursorsChanged();
+
+private:
+    struct Readout
+    {
+        QPointer<QCPItemStraightLine> line;
+        QPointer<QCPItemText> texts[5];      // the time, then channels 0 to 3
+        const QObject *lineObject = nullptr; // tells which cursor a destroyed line showed
+    };
+
+    QCPGraph *addChannelGraph(int channel);
+    void showSamples();
+    void placeReadout(int index);
+    void lineDestroyed(QObject *line);
+
+    QCustomPlot *m_plot;
+    QColor m_colors[6];
+    Recording m_recording;
+    bool m_loaded = false;
+    MeasurementStatistics m_statistics[4];
+    CursorTimes m_cursors;
+    QVector<Readout> m_readouts; // one per cursor, same order
+};
+
+#endif // RECORDINGPLOT_H
