@@ -13,12 +13,15 @@
 //  to 2000
 //    random keys with moveCursor, which is what each mouse move of a drag does (cursor texts,
 //    statistics, table texts; the repaint is queued): median, 99th percentile and maximum;
-//  - replot: for context, one full replot of the 700 x 400 diagram at that size.
+//  - replot: for context, one full replot of the 700 x 400 diagram at that size;
+//  - then, on a line of its own, every window measurement once over all samples of channel 1,
+//    TimeAbove at the channel's mean (best of three), and TimeAbove's share of it.
 
 #include "measurementstatistics.h"
 #include "recordingplot.h"
 #include "recordingreader.h"
 #include "recordingview.h"
+#include "windowmeasurement.h"
 
 #include "benchrecording.h"
 
@@ -115,9 +118,22 @@ int main(int argc, char *argv[])
             summaryBytes += s.summaryBytes();
         const double dataBytes = 4.0 * n * sizeof(double);
 
+        // Before the recording moves into the diagram.
+        const double msPerSample = rec.tb;
+        const double fullScale = rec.e[0];
+        const double level = stats[0].range(0, n - 1).mean / 100 * fullScale;
+        double sink = 0;
+        const auto measureAll = [&](int from, int to) {
+            for (int k = from; k < to; ++k)
+                sink += WindowMeasurement::measure(stats[0], WindowMeasurement::Kind(k), 0, n - 1,
+                                                   msPerSample, fullScale, level);
+        };
+        const double allKinds = bestOf([&] { measureAll(0, WindowMeasurement::KindCount); });
+        const double timeAbove = bestOf(
+            [&] { measureAll(WindowMeasurement::TimeAbove, WindowMeasurement::TimeAbove + 1); });
+
         QRandomGenerator random(7);
         std::vector<double> queries;
-        double sink = 0;
         for (int q = 0; q < Moves; ++q) {
             const int a = int(random.bounded(n));
             const int b = int(random.bounded(n));
@@ -156,6 +172,9 @@ int main(int argc, char *argv[])
                     n, parse, build, 100 * build / parse, summaryBytes / 1024.0,
                     100 * summaryBytes / dataBytes, q.median, q.p99, q.maximum, u.median, u.p99,
                     u.maximum, replot);
+        std::printf("%10s all %d window measurements over the %d samples: %.2f ms (TimeAbove "
+                    "%.2f ms)\n",
+                    "", int(WindowMeasurement::KindCount), n, allKinds, timeAbove);
         if (sink == 42) // keeps the queries from being optimised away
             std::printf(" ");
     }

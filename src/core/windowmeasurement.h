@@ -45,6 +45,17 @@ public:
     // infinite sample in a sum, DropPercent from a start value of 0, Slope of a single sample).
     // Everything but TimeAbove reads block summaries and at most two partial blocks, never a
     // pass over the window; TimeAbove reads the samples of blocks the level cuts through only.
+    //
+    // Integral is exactly dt * (sum of the samples that are not NaN - (the first of them + the
+    // last of them) / 2), dt = msPerSample / 1000: the trapezoid rule with every gap closed up,
+    // the samples either side of it taken as neighbours; 0 for a single sample.
+    // An infinite sample is a value. Min, Max, PeakToPeak, AtStart, AtEnd, Change, DropPercent,
+    // the times and TimeAbove take it as it is; the sums give what IEEE arithmetic gives: Mean
+    // +inf or -inf (NaN when both occur), Rms +inf, StdDev and Slope NaN, Integral +inf or -inf
+    // (NaN when both occur or the first or last sample is infinite).
+    // A negative full scale reverses the order: Min is the value of the largest percentage and
+    // TimeOfMin its time. A full scale of 0 makes every finite sample 0. A window outside the
+    // samples, or a NaN level for TimeAbove, gives NaN.
     static double measure(const MeasurementStatistics &statistics, Kind kind, int first, int last,
                           double msPerSample, double fullScale, double level = 0);
 };
