@@ -13,7 +13,8 @@ namespace {
 // matches within a block, whatever formatting splits it.
 const QRegularExpression &fieldPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("\\{\\{\\s*([A-Za-z0-9_]*)\\s*\\}\\}"));
+    static const QRegularExpression pattern(
+        QStringLiteral("\\{\\{\\s*([A-Za-z0-9_.-]*)\\s*\\}\\}"));
     return pattern;
 }
 

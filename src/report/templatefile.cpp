@@ -6,11 +6,13 @@
 #include "picturelimits.h"
 #include "pictureobject.h"
 #include "pictureruns.h"
+#include "procedurefile.h"
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
 #include "reportdocument.h"
 #include "resourcefolder.h"
 #include "savelock.h"
+#include "templateprocedure.h"
 #include "templateresources.h"
 #include "templatestructure.h"
 
@@ -533,8 +535,10 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &name, QString *
     if (!storeResources(copy.data(), fileName, ResourceFolder::folderOf(doc), &created,
                         &diagramNames, errorString))
         return false;
-    // Same bytes as QTextDocumentWriter writes for an .html name.
-    const QByteArray html = copy->toHtml(QByteArrayLiteral("UTF-8")).toUtf8();
+    // Same bytes as QTextDocumentWriter writes for an .html name, with the procedure.
+    const QByteArray html = TemplateProcedure::embed(copy->toHtml(QByteArrayLiteral("UTF-8")),
+                                                     TemplateProcedure::of(doc))
+                                .toUtf8();
     if (!commitFile(fileName, html, errorString))
         return false;
     created.committed = true;
@@ -551,7 +555,16 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
 
     QStringList found;
     QStringList named;
-    const QString text = codecForTemplate(data)->toUnicode(data);
+    QString text = codecForTemplate(data)->toUnicode(data);
+    // The procedure is no part of the document's text; a broken one is left out like a broken
+    // picture, and the report loads.
+    TestProcedure procedure;
+    QByteArray procedureJson;
+    if (TemplateProcedure::extract(&text, &procedureJson)) {
+        QString why;
+        if (!ProcedureFile::fromJson(procedureJson, &procedure, &why))
+            found << tr("The test procedure was left out: %1").arg(why);
+    }
     const bool rich = Qt::mightBeRichText(text);
     QString plain;
     if (!rich) {
@@ -586,6 +599,7 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
         doc->setPlainText(plain);
     }
     doc->setUndoRedoEnabled(undo);
+    TemplateProcedure::set(doc, procedure);
     doc->setModified(false);
     if (problems)
         *problems = found;
