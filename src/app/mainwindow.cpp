@@ -9,6 +9,7 @@
 #include "measurementreport.h"
 #include "pdfexport.h"
 #include "pictureimport.h"
+#include "procedurecontrols.h"
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
 #include "readoutformat.h"
@@ -47,7 +48,7 @@ MainWindow::MainWindow(QWidget *parent)
                            RecordingPlot::standardColors()[2], RecordingPlot::standardColors()[3],
                            RecordingPlot::standardColors()[4], RecordingPlot::standardColors()[5]},
       curveloaded(false), comboSize(nullptr), recordingPlot(nullptr), recordingView(nullptr),
-      recordingLoader(nullptr)
+      recordingLoader(nullptr), procedureControls(nullptr)
 {
     ui->setupUi(this);
     recordingPlot = new RecordingPlot(ui->plot, sigcolor, this);
@@ -91,6 +92,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->textEdit->document()->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat,
                                                                 plotObjectHandler);
 
+    procedureControls = new ProcedureControls(this, recordingPlot, ui->textEdit);
     new WindowActions(this, ui);
     new FormatTracker(ui->textEdit,
                       {ui->actionTextBold, ui->actionTextItalic, ui->actionTextUnderline,
@@ -279,8 +281,10 @@ void MainWindow::on_savePDF_clicked()
     // The editor keeps the fields as typed; the PDF shows the recording's values.
     std::unique_ptr<QTextDocument> filled;
     if (curveloaded) {
-        filled = TemplateFields::filledCopy(
-            report, recordingFields(recordingPlot->recording(), projectname));
+        TemplateFields::Values values = recordingFields(recordingPlot->recording(), projectname);
+        values.insert(procedureControls->fields());
+        filled = TemplateFields::filledCopy(report, values);
+        procedureControls->refreshChecksTables(filled.get());
         report = filled.get();
     }
     if (!PdfExport::print(report, fileName, &error))
@@ -429,6 +433,7 @@ bool MainWindow::load(const QString &f)
         return false;
     }
     setCurrentFileName(f);
+    procedureControls->evaluate();
     if (!problems.isEmpty())
         showError(tr("The template %1 was opened, but these pictures and diagrams were left "
                      "out:\n%2")

@@ -15,7 +15,9 @@
 // The desktop conveniences live in classes of their own that the constructor sets up:
 // WindowActions (shortcuts), FormatTracker (format buttons follow the cursor), FrameFitter
 // (text controls grow with the font), ControlHints (tool tips), FileDropHandler (dropped files)
-// and RecentFolders (where each file dialog opens).
+// and RecentFolders (where each file dialog opens). ProcedureControls judges each recording by
+// the report's test procedure (TestProcedure, stored in the template by TemplateProcedure) and
+// shows the verdict.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
@@ -28,6 +30,7 @@
 class QCPItemText;
 class QComboBox;
 class QMouseEvent;
+class ProcedureControls;
 class QTextCharFormat;
 class RecordingPlot;
 class RecordingView;
@@ -116,6 +119,7 @@ private:
     RecordingPlot *recordingPlot;
     RecordingView *recordingView;
     RecordingLoader *recordingLoader;
+    ProcedureControls *procedureControls;
 };
 
 #endif // MAINWINDOW_H

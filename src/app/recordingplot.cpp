@@ -1,6 +1,7 @@
 #include "recordingplot.h"
 
 #include "compactgraph.h"
+#include "procedureoverlay.h"
 #include "qcpdocumentobject.h"
 #include "readoutformat.h"
 
@@ -31,6 +32,8 @@ void RecordingPlot::setupPlot()
 
     for (int i = 0; i < 4; ++i)
         addChannelGraph(i);
+    // Over the graphs, so a limit line stays visible across a noisy channel.
+    m_overlay = new ProcedureOverlay(plot);
 
     plot->xAxis->setRange(0, 120000);
     plot->yAxis->setRange(0, 101);
@@ -84,6 +87,7 @@ void RecordingPlot::setRecording(Recording &&recording, const QString &timeAxisL
     m_plot->xAxis->setRange(0, double(m_recording.du) * 1000);
     m_plot->xAxis->setLabel(timeAxisLabel);
     emit cursorsChanged();
+    emit recordingChanged();
     m_plot->replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -262,12 +266,50 @@ QVector<QColor> RecordingPlot::measurementColors() const
     return {m_colors[4], m_colors[0], m_colors[1], m_colors[2], m_colors[3]};
 }
 
+void RecordingPlot::channels(MeasurementTable::Channel (&out)[4]) const
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = {&m_statistics[i], m_recording.e[i], QString::fromStdString(m_recording.u[i])};
+}
+
 MeasurementTable RecordingPlot::measurement() const
 {
-    MeasurementTable::Channel channels[4];
-    for (int i = 0; i < 4; ++i)
-        channels[i] = {&m_statistics[i], m_recording.e[i],
-                       QString::fromStdString(m_recording.u[i])};
-    return MeasurementTable::measure(channels, m_recording.tb, int(m_cursors.lastSample(0)),
+    MeasurementTable::Channel measured[4];
+    channels(measured);
+    return MeasurementTable::measure(measured, m_recording.tb, int(m_cursors.lastSample(0)),
                                      int(m_cursors.lastSample(1)));
+}
+
+ProcedureResult RecordingPlot::judge(const TestProcedure &procedure)
+{
+    MeasurementTable::Channel measured[4];
+    channels(measured);
+    const ProcedureResult result =
+        m_loaded ? procedure.evaluate(measured, msPerKey()) : ProcedureResult();
+    if (!m_overlay)
+        return result;
+    QVector<ProcedureOverlay::Span> spans;
+    QVector<ProcedureOverlay::Limit> limits;
+    for (const WindowResult &window : result.windows)
+        if (window.found)
+            spans.append({double(window.first), double(window.last)});
+    for (int i = 0; i < procedure.checks.size() && i < result.checks.size(); ++i) {
+        const ProcedureCheck &check = procedure.checks.at(i);
+        const int w = procedure.windowIndex(check.window);
+        const double fullScale = m_recording.e[qBound(0, check.channel, 3)];
+        // Only a limit on a level of the channel itself has a place on its axis.
+        static const QVector<int> levels = {WindowMeasurement::Min,     WindowMeasurement::Max,
+                                            WindowMeasurement::Mean,    WindowMeasurement::Rms,
+                                            WindowMeasurement::AtStart, WindowMeasurement::AtEnd};
+        if (w < 0 || !result.windows.at(w).found || fullScale == 0 ||
+            !levels.contains(check.measurement))
+            continue;
+        const WindowResult &window = result.windows.at(w);
+        for (const auto &limit : {check.lower, check.upper})
+            if (limit)
+                limits.append({double(window.first), double(window.last), *limit / fullScale * 100,
+                               m_colors[qBound(0, check.channel, 3)]});
+    }
+    m_overlay->setShapes(spans, limits);
+    return result;
 }

@@ -6,6 +6,7 @@
 #include "measurementstatistics.h"
 #include "measurementtable.h"
 #include "recording.h"
+#include "testprocedure.h"
 
 #include <QColor>
 #include <QObject>
@@ -19,6 +20,7 @@
 class QCPGraph;
 class QCPItemStraightLine;
 class QCPItemText;
+class ProcedureOverlay;
 class QCustomPlot;
 
 // The diagram of a recording, the same in the window, in the report's pictures and on the
@@ -82,9 +84,16 @@ public:
     // Colours of the measurement's rows: the time, then the channels.
     QVector<QColor> measurementColors() const;
 
+    // Judges the recording by a test procedure and shows the procedure's windows and limits
+    // (an empty procedure shows none). No replot.
+    ProcedureResult judge(const TestProcedure &procedure);
+    const ProcedureOverlay *procedureOverlay() const { return m_overlay; }
+
 signals:
     // Any change of the cursors: placed, moved, removed, or gone with the plot's items.
     void cursorsChanged();
+    // Another recording is shown.
+    void recordingChanged();
 
 private:
     struct Readout
@@ -95,6 +104,7 @@ private:
     };
 
     QCPGraph *addChannelGraph(int channel);
+    void channels(MeasurementTable::Channel (&out)[4]) const;
     void showSamples();
     void placeReadout(int index);
     void lineDestroyed(QObject *line);
@@ -106,6 +116,7 @@ private:
     MeasurementStatistics m_statistics[4];
     CursorTimes m_cursors;
     QVector<Readout> m_readouts; // one per cursor, same order
+    ProcedureOverlay *m_overlay = nullptr;
 };
 
 #endif // RECORDINGPLOT_H
