@@ -25,6 +25,12 @@ struct Options
         QStringLiteral("output-dir"),
         CommandLine::tr("Write one PDF per recording into this folder, named after the recording."),
         CommandLine::tr("folder")};
+    QCommandLineOption results{
+        QStringLiteral("results"),
+        CommandLine::tr("Also write one JSON line per recording into this file: recording and "
+                        "template with their SHA-256, the report, every field, every check and "
+                        "the verdict. Written when the run ends."),
+        CommandLine::tr("file")};
     QCommandLineOption exitAfterFirstPaint = hidden(
         QCommandLineOption(QStringLiteral("exit-after-first-paint"),
                            QStringLiteral("Benchmark: load the recording this many times, print "
@@ -40,12 +46,18 @@ struct Options
 
 void setUp(QCommandLineParser &parser, const Options &options)
 {
-    parser.setApplicationDescription(
-        CommandLine::tr("Turns recordings of the four-channel device into reports.\n"
-                        "Without --output or --output-dir the window opens, with the recording "
-                        "and the template loaded when given."));
+    parser.setApplicationDescription(CommandLine::tr(
+        "Turns recordings of the four-channel device into reports.\n"
+        "Without --output or --output-dir the window opens, with the recording "
+        "and the template loaded when given.\n\n"
+        "A template with a test procedure judges every recording. Its fields: {{verdict}} "
+        "(PASS or FAIL), {{failed_checks}}, and each check's measured value as "
+        "{{<window>.P<n>.<measurement>}}, for example {{hold.P1.drop}}.\n\n"
+        "Exit status: 0 every report written and every verdict PASS (or no procedure), "
+        "1 a report could not be written, 2 usage error, 3 every report written but at "
+        "least one verdict is FAIL."));
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
-                       options.outputDir, options.exitAfterFirstPaint});
+                       options.outputDir, options.results, options.exitAfterFirstPaint});
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
                                  CommandLine::tr("[recording.csv...]"));
@@ -100,6 +112,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.output = parser.value(outputOption);
     result.outputDir = parser.value(outputDirOption);
     result.recordings = parser.positionalArguments();
+    result.results = parser.value(options.results);
     if (parser.isSet(templateOption) && result.templatePath.isEmpty())
         return usageError(tr("--template needs a file name."));
 
@@ -113,6 +126,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return usageError(tr("--exit-after-first-paint needs the window and one recording."));
     }
     if (!writes) {
+        if (parser.isSet(options.results))
+            return usageError(tr("--results goes with --output or --output-dir."));
         if (result.recordings.size() > 1)
             return usageError(tr("the window opens one recording; to write reports for several, "
                                  "give --template and --output-dir."));
@@ -128,6 +143,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return usageError(tr("writing reports needs --template."));
     if (result.recordings.isEmpty())
         return usageError(tr("no recording given."));
+    if (parser.isSet(options.results) && result.results.isEmpty())
+        return usageError(tr("--results needs a file name."));
     if (!result.output.isEmpty() && result.recordings.size() > 1)
         return usageError(tr("--output takes one recording; use --output-dir for %1.")
                               .arg(result.recordings.size()));

@@ -9,6 +9,7 @@
 //   tracebook [--template T.html] [RECORDING.csv]            the window
 //   tracebook --template T.html --output OUT.pdf REC.csv     one report, no window
 //   tracebook --template T.html --output-dir DIR REC...      one report each
+//   ... [--results FILE]                                      and one JSON line each
 struct CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
@@ -23,12 +24,15 @@ public:
     QString output;    // one report; "-" for standard output
     QString outputDir; // one report per recording
     QStringList recordings;
+    QString results; // --results: one JSON line per recording
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
     // print the milliseconds to the last first paint and exit. 0 when not asked for.
     int exitAfterFirstPaint = 0;
 
-    // Exit status of a usage error.
+    // Exit statuses: 1 when a report could not be written, 2 a usage error, 3 every report
+    // written but a verdict is FAIL.
     static constexpr int UsageError = 2;
+    static constexpr int VerdictFailed = 3;
 
     // arguments as main() got them, program name first. Needs no application
     // object, so the platform can be chosen afterwards.

@@ -1,5 +1,6 @@
 #include "diagramredraw.h"
 
+#include "checksreport.h"
 #include "diagramstate.h"
 #include "measurementreport.h"
 #include "qcpdocumentobject.h"
@@ -16,6 +17,8 @@ struct DiagramRedraw::Private
     QCustomPlot plot;
     RecordingPlot diagram{&plot, RecordingPlot::standardColors()};
     QString caption;
+    TestProcedure procedure;
+    ProcedureResult result;
 };
 
 DiagramRedraw::DiagramRedraw(Recording &&recording, const QString &name, const QString &version)
@@ -30,6 +33,13 @@ DiagramRedraw::DiagramRedraw(Recording &&recording, const QString &name, const Q
 DiagramRedraw::~DiagramRedraw()
 {
     delete d;
+}
+
+ProcedureResult DiagramRedraw::judge(const TestProcedure &procedure)
+{
+    d->procedure = procedure;
+    d->result = d->diagram.judge(procedure);
+    return d->result;
 }
 
 int DiagramRedraw::apply(QTextDocument *doc, QString *errorString)
@@ -79,5 +89,8 @@ int DiagramRedraw::apply(QTextDocument *doc, QString *errorString)
         diagram.showCursorTimes(MeasurementReport::cursorTimes(table));
         MeasurementReport::refill(table, d->caption, diagram.measurement());
     }
-    return positions.size() + tables.size();
+    const QVector<QTextTable *> checks = ChecksReport::tables(doc);
+    for (QTextTable *table : checks)
+        ChecksReport::refill(table, d->procedure, d->result);
+    return positions.size() + tables.size() + checks.size();
 }

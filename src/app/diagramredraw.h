@@ -2,6 +2,7 @@
 #define DIAGRAMREDRAW_H
 
 #include "recording.h"
+#include "testprocedure.h"
 
 #include <QString>
 
@@ -12,7 +13,8 @@ class QTextDocument;
 // ranges, legend and cursors (those whose time falls inside the recording).
 // A diagram without a stored state shows the whole recording in the standard
 // view, with the legend and no cursors. Measurement tables are measured again
-// at their cursor times, with the new recording's name in their caption.
+// at their cursor times, with the new recording's name in their caption; checks tables show the
+// procedure's result for the new recording.
 class DiagramRedraw
 {
 public:
@@ -20,9 +22,13 @@ public:
     DiagramRedraw(Recording &&recording, const QString &name, const QString &version);
     ~DiagramRedraw();
 
-    // Replaces every diagram and measurement in doc; returns how many there were. Returns -1
-    // when a diagram cannot be drawn, with the reason in *errorString; doc is then only partly
-    // redrawn and not fit to print.
+    // Judges the recording by the procedure; apply() then draws its windows and limits into the
+    // diagrams and writes its result into the checks tables.
+    ProcedureResult judge(const TestProcedure &procedure);
+
+    // Replaces every diagram, measurement and checks table in doc; returns how many there were.
+    // Returns -1 when a diagram cannot be drawn, with the reason in *errorString; doc is then only
+    // partly redrawn and not fit to print.
     int apply(QTextDocument *doc, QString *errorString = nullptr);
 
 private:

@@ -4,15 +4,19 @@
 #include "diagramredraw.h"
 #include "outputtarget.h"
 #include "pdfexport.h"
+#include "procedurefields.h"
+#include "proceduretexts.h"
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
 #include "recording.h"
 #include "recordingfields.h"
 #include "recordingreader.h"
 #include "reportdocument.h"
+#include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
 #include "templatefile.h"
+#include "templateprocedure.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -81,8 +85,15 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     for (const QString &problem : qAsConst(problems))
         err << program << ": " << QDir::toNativeSeparators(commandLine.templatePath) << ": "
             << tr("warning: %1").arg(oneLine(problem)) << Qt::endl;
+    const TestProcedure procedure = TemplateProcedure::of(&probe);
+    QSet<QString> known = knownFields();
+    const TemplateFields::Values judged = procedureFields(procedure, ProcedureResult());
+    for (auto it = judged.cbegin(); it != judged.cend(); ++it)
+        known.insert(it.key());
+    for (const ProcedureCheck &check : procedure.checks)
+        known.insert(ProcedureTexts::fieldName(check));
     for (const QString &name : TemplateFields::names(&probe)) {
-        if (!knownFields().contains(name))
+        if (!known.contains(name))
             err << program << ": " << QDir::toNativeSeparators(commandLine.templatePath) << ": "
                 << tr("warning: unknown field {{%1}} is left as written").arg(name) << Qt::endl;
     }
@@ -105,6 +116,16 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         addInput(file, tr("the picture or diagram %1 of the template").arg(native(file)));
     for (const QString &recording : commandLine.recordings)
         addInput(recording, tr("the recording %1").arg(native(recording)));
+    if (!commandLine.results.isEmpty()) {
+        const QString overwritten = inputs.value(OutputTarget::fileId(commandLine.results));
+        if (!overwritten.isEmpty()) {
+            fail(commandLine.results,
+                 tr("the results would overwrite %1; nothing was written").arg(overwritten));
+            return 1;
+        }
+    }
+    ResultsLog results(commandLine.templatePath);
+    int failedVerdicts = 0;
 
     const int total = commandLine.recordings.size();
     int failed = 0;
@@ -113,65 +134,84 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         QElapsedTimer timer;
         timer.start();
         const QString &input = commandLine.recordings.at(k);
+        TemplateFields::Values values;
+        ProcedureResult result;
+        bool judgedHere = false;
+        // Every way out of this recording leaves its line in the results.
+        auto failed_ = [&](const QString &file, const QString &reason) {
+            fail(file, reason);
+            results.add(input, QString(), values, procedure, judgedHere ? &result : nullptr,
+                        oneLine(reason));
+            ++failed;
+        };
         const QString output = commandLine.output.isEmpty()
                                    ? outputFor(commandLine.outputDir, input)
                                    : commandLine.output;
         const bool toStandardOutput = output == StandardOutput::name();
         const QString outputKey = QFileInfo(output).absoluteFilePath();
         if (!toStandardOutput && written.contains(outputKey)) {
-            fail(input, tr("its report %1 would replace the one written for an earlier "
-                           "recording of the same name")
-                            .arg(QDir::toNativeSeparators(output)));
-            ++failed;
+            failed_(input, tr("its report %1 would replace the one written for an earlier "
+                              "recording of the same name")
+                               .arg(QDir::toNativeSeparators(output)));
             continue;
         }
         const QString overwritten =
             toStandardOutput ? QString() : inputs.value(OutputTarget::fileId(output));
         if (!overwritten.isEmpty()) {
-            fail(input, tr("its report %1 would overwrite %2; nothing was written")
-                            .arg(native(output), overwritten));
-            ++failed;
+            failed_(input, tr("its report %1 would overwrite %2; nothing was written")
+                               .arg(native(output), overwritten));
             continue;
         }
 
         Recording recording;
         if (!RecordingReader::readFile(input, &recording, &error)) {
-            fail(input, error);
-            ++failed;
+            failed_(input, error);
             continue;
         }
         ReportDocument doc;
         QCPDocumentObject diagrams;
         doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
         if (!TemplateFile::load(&doc, commandLine.templatePath, &error)) {
-            fail(commandLine.templatePath, error);
-            ++failed;
+            failed_(commandLine.templatePath, error);
             continue;
         }
         const QString name = QFileInfo(input).completeBaseName();
-        TemplateFields::fill(&doc, recordingFields(recording, name));
+        values = recordingFields(recording, name);
         DiagramRedraw redraw(std::move(recording), name, QCoreApplication::applicationVersion());
+        result = redraw.judge(procedure);
+        judgedHere = true;
+        values.insert(procedureFields(procedure, result));
+        TemplateFields::fill(&doc, values);
         // A report without its diagram is no report: nothing is written for this recording.
         if (redraw.apply(&doc, &error) < 0) {
-            fail(input, error);
-            ++failed;
+            failed_(input, error);
             continue;
         }
         const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error)
                                               : PdfExport::print(&doc, output, &error);
         if (!printed) {
-            fail(input, error);
-            ++failed;
+            failed_(input, error);
             continue;
         }
         written.insert(outputKey);
+        results.add(input, output, values, procedure, &result, QString());
+        if (result.hasVerdict() && !result.passed())
+            ++failedVerdicts;
         err << QStringLiteral("[%1/%2] %3 -> %4 (%5 s)")
                    .arg(k + 1)
                    .arg(total)
                    .arg(QDir::toNativeSeparators(input),
                         toStandardOutput ? tr("standard output") : QDir::toNativeSeparators(output))
-                   .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2)
-            << Qt::endl;
+                   .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2);
+        if (result.hasVerdict())
+            err << ' ' << ProcedureTexts::verdict(result);
+        err << Qt::endl;
     }
-    return failed == 0 ? 0 : 1;
+    if (!commandLine.results.isEmpty() && !results.write(commandLine.results, &error)) {
+        fail(commandLine.results, error);
+        return 1;
+    }
+    if (failed > 0)
+        return 1;
+    return failedVerdicts > 0 ? CommandLine::VerdictFailed : 0;
 }
