@@ -103,6 +103,20 @@ void TestCommandLine::parse_data()
         << QStringList{"a.csv", "b.csv"} << exitNow << usage << ""
         << ""
         << "" << QStringList{};
+    QTest::newRow("results with reports")
+        << QStringList{"--template", "t.html", "--output-dir", "d", "--results", "r.jsonl", "a.csv"}
+        << write << 0 << "t.html"
+        << ""
+        << "d" << QStringList{"a.csv"};
+    QTest::newRow("results without reports")
+        << QStringList{"--results", "r.jsonl", "a.csv"} << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
+    QTest::newRow("results without a name")
+        << QStringList{"--template", "t.html", "--output", "o.pdf", "--results=", "a.csv"}
+        << exitNow << usage << ""
+        << ""
+        << "" << QStringList{};
 }
 
 void TestCommandLine::parse()
@@ -129,6 +143,9 @@ void TestCommandLine::parse()
     QCOMPARE(line.output, output);
     QCOMPARE(line.outputDir, outputDir);
     QCOMPARE(line.recordings, recordings);
+    QCOMPARE(line.results, arguments.contains(QStringLiteral("--results"))
+                               ? QStringLiteral("r.jsonl")
+                               : QString());
 }
 
 void TestCommandLine::exitAfterFirstPaint_data()
