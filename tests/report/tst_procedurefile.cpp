@@ -5,6 +5,7 @@
 #include "templatefile.h"
 #include "templateprocedure.h"
 
+#include "procedurefixtures.h"
 #include "testfiles.h"
 
 #include <QTemporaryDir>
@@ -13,40 +14,26 @@
 
 namespace {
 
-// "hold: from P1 first above 150 bar + 2 s, for 60 s; P1 drop ≤ 2 %, P2 max ≤ 80 °C", with an
-// end searched after another event and a check of time above a level.
-TestProcedure holdProcedure()
+// The example's hold, with an end searched after another event, a check of time above a
+// level, and a check name that would end an HTML script block.
+TestProcedure fullProcedure()
 {
-    TestProcedure procedure;
-    ProcedureWindow hold;
-    hold.name = QStringLiteral("hold");
-    hold.start = TimePoint::crossing(0, true, 150, 2000);
-    hold.end = TimePoint::duration(60000);
+    TestProcedure procedure = holdProcedure();
+    procedure.checks[0].name = QStringLiteral("P1 drop </script>");
+    procedure.checks[1].lower = -20;
     ProcedureWindow release;
     release.name = QStringLiteral("release-1");
     release.start = TimePoint::fixed(62000);
     release.end = TimePoint::crossing(0, false, 5);
     release.end.after = std::make_shared<TimePoint>(TimePoint::crossing(1, true, 30.5, -10));
-    procedure.windows = {hold, release};
-    ProcedureCheck drop;
-    drop.name = QStringLiteral("P1 drop <script>");
-    drop.window = QStringLiteral("hold");
-    drop.measurement = WindowMeasurement::DropPercent;
-    drop.upper = 2;
-    ProcedureCheck temperature;
-    temperature.name = QStringLiteral("P2 max");
-    temperature.window = QStringLiteral("hold");
-    temperature.channel = 1;
-    temperature.measurement = WindowMeasurement::Max;
-    temperature.lower = -20;
-    temperature.upper = 80;
+    procedure.windows.append(release);
     ProcedureCheck above;
     above.name = QStringLiteral("over 100 bar");
     above.window = QStringLiteral("release-1");
     above.measurement = WindowMeasurement::TimeAbove;
     above.level = 100;
     above.upper = 500;
-    procedure.checks = {drop, temperature, above};
+    procedure.checks.append(above);
     return procedure;
 }
 
@@ -78,7 +65,7 @@ private slots:
 
 void TstProcedureFile::roundTrip()
 {
-    const TestProcedure procedure = holdProcedure();
+    const TestProcedure procedure = fullProcedure();
     const QByteArray json = ProcedureFile::toJson(procedure);
     TestProcedure read;
     QString error;
@@ -157,11 +144,11 @@ void TstProcedureFile::refused()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, reason);
-    TestProcedure procedure = holdProcedure();
+    TestProcedure procedure = fullProcedure();
     QString error;
     QVERIFY(!ProcedureFile::fromJson(json, &procedure, &error));
     QVERIFY2(error.contains(reason), qPrintable(error));
-    QVERIFY(procedure == holdProcedure()); // untouched
+    QVERIFY(procedure == fullProcedure()); // untouched
 }
 
 void TstProcedureFile::inTemplate()
@@ -169,7 +156,7 @@ void TstProcedureFile::inTemplate()
     QTemporaryDir folder;
     ReportDocument doc;
     QTextCursor(&doc).insertText(QStringLiteral("Verdict: {{verdict}}"));
-    TemplateProcedure::set(&doc, holdProcedure());
+    TemplateProcedure::set(&doc, fullProcedure());
     const QString file = folder.filePath(QStringLiteral("hold.html"));
     QString error;
     QVERIFY2(TemplateFile::save(&doc, file, &error), qPrintable(error));
@@ -183,7 +170,7 @@ void TstProcedureFile::inTemplate()
     QStringList problems;
     QVERIFY2(TemplateFile::load(&loaded, file, &error, &problems), qPrintable(error));
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
-    QVERIFY(TemplateProcedure::of(&loaded) == holdProcedure());
+    QVERIFY(TemplateProcedure::of(&loaded) == fullProcedure());
     // The block is no text of the report.
     QCOMPARE(loaded.toPlainText(), QStringLiteral("Verdict: {{verdict}}"));
 
@@ -192,7 +179,7 @@ void TstProcedureFile::inTemplate()
     QVERIFY2(TemplateFile::save(&loaded, file, &error), qPrintable(error));
     QVERIFY(!fileBytes(file).contains("tracebook-procedure"));
     ReportDocument again;
-    TemplateProcedure::set(&again, holdProcedure());
+    TemplateProcedure::set(&again, fullProcedure());
     QVERIFY2(TemplateFile::load(&again, file, &error), qPrintable(error));
     QVERIFY(TemplateProcedure::of(&again).isEmpty());
 }
