@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "mainwindow.h"
 #include "reportrunner.h"
+#include "screenfit.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
         MainWindow window;
         WindowGeometry::restore(&window);
         window.show();
+        ScreenFit::apply(&window);
         if (commandLine.exitAfterFirstPaint > 0)
             new FirstPaintProbe(&window, started, commandLine.exitAfterFirstPaint, [&] {
                 window.openFiles(commandLine.recordings.value(0), QString());
