@@ -13,6 +13,7 @@
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
 #include "readoutformat.h"
+#include "recentfiles.h"
 #include "recentfolders.h"
 #include "recording.h"
 #include "recordingfields.h"
@@ -36,6 +37,8 @@
 #include <QMessageBox>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <iostream>
@@ -92,8 +95,27 @@ MainWindow::MainWindow(QWidget *parent)
     ui->textEdit->document()->documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat,
                                                                 plotObjectHandler);
 
-    procedureControls = new ProcedureControls(this, recordingPlot, ui->textEdit);
-    new WindowActions(this, ui);
+    // Commands beyond the form's: the test procedure and the recent files, beside its tool bar.
+    auto *commandBar = new QToolBar(tr("Commands"), this);
+    commandBar->setObjectName(QStringLiteral("commandBar"));
+    commandBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(Qt::TopToolBarArea, commandBar);
+    procedureControls = new ProcedureControls(this, commandBar, recordingPlot, ui->textEdit);
+    auto *recent = new RecentFiles(this);
+    auto *recentButton = new QToolButton(commandBar);
+    recentButton->setObjectName(QStringLiteral("recentButton"));
+    recentButton->setText(tr("Recent"));
+    recentButton->setToolTip(tr("Open a template or recording used lately"));
+    recentButton->setMenu(recent->menu());
+    recentButton->setPopupMode(QToolButton::InstantPopup);
+    commandBar->addWidget(recentButton);
+    connect(recent, &RecentFiles::recordingChosen, this, &MainWindow::loadRecordingFile);
+    connect(recent, &RecentFiles::templateChosen, this, [this](const QString &path) {
+        if (maybeSaveReport())
+            openTemplate(path);
+    });
+    auto *actions = new WindowActions(this, ui);
+    connect(actions, &WindowActions::saveRequested, this, [this] { saveTemplateInPlace(); });
     new FormatTracker(ui->textEdit,
                       {ui->actionTextBold, ui->actionTextItalic, ui->actionTextUnderline,
                        ui->actionAlignLeft, ui->actionAlignCenter, ui->actionAlignRight, comboSize},
@@ -198,6 +220,7 @@ void MainWindow::openFiles(const QString &recordingPath, const QString &template
 void MainWindow::loadRecordingFile(const QString &path)
 {
     RecentFolders::remember(RecentFolders::Recordings, path);
+    RecentFiles::add(RecentFiles::Recordings, path);
     // Read in the background; applyRecording runs once the whole file has been read, so a
     // refused or cancelled file changes nothing.
     recordingLoader->start(path);
@@ -225,6 +248,8 @@ void MainWindow::applyRecording(const QString &path, Recording &recording)
     y3max = recording.ymax[3];
 
     curveloaded = true;
+    recordingPath = path;
+    updateTitle();
 
     recordingPlot->setRecording(std::move(recording), ReadoutFormat::timeAxisLabel(ts, version));
 }
@@ -379,15 +404,28 @@ bool MainWindow::saveTemplate(bool closing)
         return false;
     RecentFolders::remember(RecentFolders::Templates, fileName);
     fileName = ensureSuffix(fileName, QStringLiteral("html"));
+    return saveTemplateFile(fileName, closing);
+}
+
+bool MainWindow::saveTemplateInPlace(bool closing)
+{
+    return fileName.isEmpty() ? saveTemplate(closing) : saveTemplateFile(fileName, closing);
+}
+
+bool MainWindow::saveTemplateFile(const QString &file, bool closing)
+{
     QString error;
-    const bool success = TemplateFile::save(ui->textEdit->document(), fileName, &error);
+    const bool success = TemplateFile::save(ui->textEdit->document(), file, &error);
     ui->statusLabel->setText(success ? tr("template saved") : tr("template not saved"));
-    if (success)
-        ui->textEdit->document()->setModified(false);
-    else if (closing)
+    if (success) {
+        // The title and the next Save follow the file saved last.
+        setCurrentFileName(file);
+        RecentFiles::add(RecentFiles::Templates, file);
+    } else if (closing) {
         showError(tr("The report was not saved, so the window stays open.\n%1").arg(error));
-    else
+    } else {
         showError(tr("The template was not saved.\n%1").arg(error));
+    }
     return success;
 }
 
@@ -395,10 +433,21 @@ void MainWindow::setCurrentFileName(const QString &fileName)
 {
     this->fileName = fileName;
     ui->textEdit->document()->setModified(false);
-    const QString shownName =
-        fileName.isEmpty() ? QStringLiteral("untitled.txt") : QFileInfo(fileName).fileName();
-    setWindowTitle(tr("%1[*] - %2").arg(shownName, QCoreApplication::applicationName()));
+    updateTitle();
     setWindowModified(false);
+}
+
+void MainWindow::updateTitle()
+{
+    // "report.html[*] - run7.csv - Orvane Tracebook": the template, the recording, the program.
+    QString title = QCoreApplication::applicationName();
+    if (curveloaded)
+        title.prepend(QFileInfo(recordingPath).fileName() + QStringLiteral(" - "));
+    if (fileName.isEmpty())
+        title.append(QStringLiteral("[*]"));
+    else
+        title.prepend(QFileInfo(fileName).fileName() + QStringLiteral("[*] - "));
+    setWindowTitle(title);
 }
 
 void MainWindow::on_loadTempl_clicked()
@@ -433,6 +482,7 @@ bool MainWindow::load(const QString &f)
         return false;
     }
     setCurrentFileName(f);
+    RecentFiles::add(RecentFiles::Templates, f);
     procedureControls->evaluate();
     if (!problems.isEmpty())
         showError(tr("The template %1 was opened, but these pictures and diagrams were left "
@@ -495,7 +545,7 @@ bool MainWindow::maybeSaveReport()
            "Do you want to save them?"),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save)
-        return saveTemplate(true);
+        return saveTemplateInPlace(true);
     return answer == QMessageBox::Discard;
 }
 

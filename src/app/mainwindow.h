@@ -91,7 +91,11 @@ private:
     void applyRecording(const QString &path, Recording &recording);
     void openTemplate(const QString &fn);
     void importPictureFile(const QString &fileName, const QTextCursor &cursor);
+    // SaveTempl's dialog (Save As); Save writes the report's own template without one.
     bool saveTemplate(bool closing = false);
+    bool saveTemplateInPlace(bool closing = false);
+    bool saveTemplateFile(const QString &file, bool closing);
+    void updateTitle();
     bool maybeSaveReport();
     void showError(const QString &text);
     QString startTime() const;
@@ -120,6 +124,7 @@ private:
     RecordingView *recordingView;
     RecordingLoader *recordingLoader;
     ProcedureControls *procedureControls;
+    QString recordingPath; // the recording shown, for the title
 };
 
 #endif // MAINWINDOW_H

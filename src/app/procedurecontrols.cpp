@@ -14,7 +14,8 @@
 #include <QToolBar>
 #include <qcustomplot.h>
 
-ProcedureControls::ProcedureControls(QMainWindow *window, RecordingPlot *diagram, QTextEdit *editor)
+ProcedureControls::ProcedureControls(QMainWindow *window, QToolBar *bar, RecordingPlot *diagram,
+                                     QTextEdit *editor)
     : QObject(window), m_window(window), m_diagram(diagram), m_editor(editor)
 {
     setObjectName(QStringLiteral("procedureControls"));
@@ -33,12 +34,8 @@ ProcedureControls::ProcedureControls(QMainWindow *window, RecordingPlot *diagram
     m_insert->setEnabled(false);
     window->addAction(m_edit);
     window->addAction(m_insert);
-    auto *bar = new QToolBar(tr("Test procedure"), window);
-    bar->setObjectName(QStringLiteral("procedureBar"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bar->addAction(m_edit);
     bar->addAction(m_insert);
-    window->addToolBar(Qt::TopToolBarArea, bar);
 
     connect(m_edit, &QAction::triggered, this, &ProcedureControls::editProcedure);
     connect(m_insert, &QAction::triggered, this, &ProcedureControls::insertChecks);

@@ -10,18 +10,20 @@ class QAction;
 class QMainWindow;
 class QTextDocument;
 class QTextEdit;
+class QToolBar;
 class RecordingPlot;
 class VerdictMark;
 
-// The window's test procedure: the "Procedure..." and "PDF<-Checks" actions (on a tool bar of
-// their own), the verdict mark beside the diagram, and judging the recording again whenever it,
+// The window's test procedure: the "Procedure..." and "PDF<-Checks" actions (on the given tool
+// bar), the verdict mark beside the diagram, and judging the recording again whenever it,
 // or the report's procedure, changes. The procedure itself belongs to the report document.
 class ProcedureControls : public QObject
 {
     Q_OBJECT
 
 public:
-    ProcedureControls(QMainWindow *window, RecordingPlot *diagram, QTextEdit *editor);
+    ProcedureControls(QMainWindow *window, QToolBar *bar, RecordingPlot *diagram,
+                      QTextEdit *editor);
 
     const ProcedureResult &result() const { return m_result; }
     // The procedure's fields of the current result.

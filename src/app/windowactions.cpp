@@ -14,8 +14,13 @@ WindowActions::WindowActions(QMainWindow *window, Ui::MainWindow *ui) : QObject(
 
     addButtonAction(window, "actionOpenRecording", tr("Open Recording..."), ui->loadDiag)
         ->setShortcuts(standardKeys(QKeySequence::Open, Qt::CTRL | Qt::Key_O));
-    addButtonAction(window, "actionSaveTemplate", tr("Save Template..."), ui->saveTempl)
-        ->setShortcuts(standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+    auto *save = new QAction(tr("Save Template"), window);
+    save->setObjectName(QStringLiteral("actionSaveTemplate"));
+    save->setShortcuts(standardKeys(QKeySequence::Save, Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this, &WindowActions::saveRequested);
+    window->addAction(save);
+    addButtonAction(window, "actionSaveTemplateAs", tr("Save Template As..."), ui->saveTempl)
+        ->setShortcuts(standardKeys(QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     addButtonAction(window, "actionLoadTemplate", tr("Load Template..."), ui->loadTempl)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     addButtonAction(window, "actionMeasureToReport", tr("Insert Measurement Table"),

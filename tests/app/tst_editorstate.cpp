@@ -202,7 +202,7 @@ void TstEditorState::unsavedMark()
         answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "marked"); });
         child<QPushButton>("saveTempl")->click();
         QVERIFY(QFileInfo::exists("templates/marked.html"));
-        QCOMPARE(shownTitle(), QStringLiteral("Orvane Tracebook"));
+        QCOMPARE(shownTitle(), "marked.html - " + QCoreApplication::applicationName());
     } else if (saveBy == "undo") {
         edit()->undo();
         QCOMPARE(shownTitle(), QStringLiteral("Orvane Tracebook"));

@@ -95,12 +95,12 @@ void TstMainWindow::windowFrame()
     QCOMPARE(window->findChild<QStatusBar *>(), nullptr);
     QCOMPARE(child<QLabel>("statusLabel")->text(), QStringLiteral("Orvane Tracebook 1.0"));
     QCOMPARE(window->contextMenuPolicy(), Qt::PreventContextMenu);
-    // The form's formatting bar, and the test procedure's beside it in the same row.
+    // The form's formatting bar, and the commands beyond the form's beside it in the same row.
     const QList<QToolBar *> bars = window->findChildren<QToolBar *>();
     QCOMPARE(bars.size(), 2);
-    auto *procedure = child<QToolBar>("procedureBar");
-    QCOMPARE(window->toolBarArea(procedure), Qt::TopToolBarArea);
-    QCOMPARE(procedure->y(), child<QToolBar>("tb")->y());
+    auto *commands = child<QToolBar>("commandBar");
+    QCOMPARE(window->toolBarArea(commands), Qt::TopToolBarArea);
+    QCOMPARE(commands->y(), child<QToolBar>("tb")->y());
 }
 
 void TstMainWindow::toolBar()

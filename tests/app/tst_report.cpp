@@ -3,6 +3,7 @@
 // driven through the real buttons, actions and dialogs.
 #include "mainwindowtestaccess.h"
 #include "qcpdocumentobject.h" // DiagramPicture as a QVariant
+#include "recentfiles.h"
 
 #include "testfiles.h"
 
@@ -184,6 +185,7 @@ private slots:
     void saveTemplateSuffix_data();
     void saveTemplateSuffix();
     void saveTemplateMissingFolder();
+    void saveWithoutDialog();
     void templateRoundTrip();
     void loadTemplateText_data();
     void loadTemplateText();
@@ -741,8 +743,52 @@ void TstReport::saveTemplateSuffix()
     QCOMPARE(entries("templates"), QStringList({written}));
     QVERIFY(fileBytes(path("templates/" + written)).contains("Suffix report"));
     QCOMPARE(status(), QStringLiteral("template saved"));
-    QCOMPARE(shownTitle(), titleBefore);
+    // The title follows the file saved.
+    QVERIFY(titleBefore != shownTitle());
+    QCOMPARE(shownTitle(), written + " - " + QCoreApplication::applicationName());
     QVERIFY(!doc()->isModified());
+}
+
+// Ctrl+S asks for a name only while the report has no template; Save As always asks; the title
+// and the recent files follow the file saved last.
+void TstReport::saveWithoutDialog()
+{
+    int dialogs = 0;
+    auto saveAs = [&dialogs](const QString &name) {
+        answerNextDialog<QFileDialog>([&dialogs, name](QFileDialog *d) {
+            ++dialogs;
+            typeFileName(d, name);
+        });
+    };
+    edit()->setPlainText("first words");
+    saveAs("first");
+    trigger("actionSaveTemplate");
+    QTRY_COMPARE(dialogs, 1);
+    QVERIFY(fileBytes(path("templates/first.html")).contains("first words"));
+    QCOMPARE(shownTitle(), "first.html - " + QCoreApplication::applicationName());
+
+    // Once named: straight into the file, no dialog.
+    edit()->setPlainText("second words");
+    trigger("actionSaveTemplate");
+    QVERIFY(fileBytes(path("templates/first.html")).contains("second words"));
+    QVERIFY(!doc()->isModified());
+    QCOMPARE(dialogs, 1);
+
+    // Save As: the dialog again, and from then on the new file.
+    saveAs("other");
+    trigger("actionSaveTemplateAs");
+    QTRY_COMPARE(dialogs, 2);
+    QCOMPARE(shownTitle(), "other.html - " + QCoreApplication::applicationName());
+    edit()->setPlainText("third words");
+    trigger("actionSaveTemplate");
+    QVERIFY(fileBytes(path("templates/other.html")).contains("third words"));
+    QVERIFY(fileBytes(path("templates/first.html")).contains("second words"));
+    QCOMPARE(RecentFiles::files(RecentFiles::Templates).value(0), path("templates/other.html"));
+    QCOMPARE(RecentFiles::files(RecentFiles::Templates).value(1), path("templates/first.html"));
+
+    // The recording shown is named too.
+    loadRecording("run7.csv");
+    QCOMPARE(shownTitle(), "other.html - run7.csv - " + QCoreApplication::applicationName());
 }
 
 void TstReport::saveTemplateMissingFolder()
@@ -798,12 +844,13 @@ void TstReport::templateRoundTrip()
     const QSize diagramSize = pictureAt(doc(), 30).size().toSize();
     QVERIFY(!diagramSize.isEmpty());
 
-    // Saving keeps the title but for the unsaved mark, which goes.
-    QCOMPARE(shownTitle(), QStringLiteral("Orvane Tracebook*"));
+    // Saving names the template in the title, beside the recording; the unsaved mark goes.
+    const QString app = QCoreApplication::applicationName();
+    QCOMPARE(shownTitle(), "trip.csv - " + app + "*");
     answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "round"); });
     press("saveTempl");
     QCOMPARE(status(), QStringLiteral("template saved"));
-    QCOMPARE(shownTitle(), QStringLiteral("Orvane Tracebook"));
+    QCOMPARE(shownTitle(), "round.html - trip.csv - " + app);
 
     edit()->clear();
     QVERIFY(edit()->toPlainText().isEmpty());
@@ -815,7 +862,7 @@ void TstReport::templateRoundTrip()
 
     QCOMPARE(capture.lines(), QStringList({"Open file"}));
     QCOMPARE(MainWindowTestAccess::fileName(*window), file);
-    QCOMPARE(shownTitle(), "round.html - " + QCoreApplication::applicationName());
+    QCOMPARE(shownTitle(), "round.html - trip.csv - " + QCoreApplication::applicationName());
     QVERIFY(!doc()->isModified());
 
     const QString text = edit()->toPlainText();
