@@ -1,7 +1,9 @@
 #include "controlhints.h"
 #include "ui_mainwindow.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMainWindow>
 
 namespace {
 
@@ -11,9 +13,59 @@ void describe(QWidget *w, const QString &name, const QString &tip)
     w->setToolTip(tip);
 }
 
+// "What it does (Ctrl+Shift+D)": the shortcut read off the action, so the tip cannot go stale.
+QString withKeys(const QString &what, const QAction *action)
+{
+    const QString keys = action ? action->shortcut().toString(QKeySequence::NativeText) : QString();
+    return keys.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, keys);
+}
+
 } // namespace
 
-void ControlHints::apply(Ui::MainWindow *ui, QComboBox *fontSize)
+void ControlHints::apply(QMainWindow *window, Ui::MainWindow *ui, QComboBox *fontSize)
+{
+    auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
+    auto action = [window](const char *name) { return window->findChild<QAction *>(name); };
+
+    // The command buttons, by the window action that presses them.
+    const struct
+    {
+        QPushButton *button;
+        const QAction *action;
+        QString what;
+    } commands[] = {
+        {ui->diagToPDF, ui->actionInsert_Plot, tr("Insert the diagram into the report")},
+        {ui->measureToReport, action("actionMeasureToReport"),
+         tr("Insert the measurement between the last two cursors into the report")},
+        {ui->savePDF, ui->actionSave_Document, tr("Print the report to a PDF file")},
+        {ui->saveTempl, action("actionSaveTemplateAs"),
+         tr("Save the report as a template under a name of your choice")},
+        {ui->loadTempl, action("actionLoadTemplate"), tr("Open a report template")},
+        {ui->loadDiag, action("actionOpenRecording"), tr("Open a recording")},
+        {ui->quitButton, action("actionQuit"), tr("Quit Tracebook")}};
+    for (const auto &command : commands)
+        command.button->setToolTip(withKeys(command.what, command.action));
+
+    // The tool bar: in words instead of the actions' code names.
+    const struct
+    {
+        QAction *action;
+        QString what;
+    } tools[] = {{ui->actionImportImage, tr("Import a PNG or JPEG picture into the report")},
+                 {ui->actionTextBold, tr("Bold")},
+                 {ui->actionTextItalic, tr("Italic")},
+                 {ui->actionTextUnderline, tr("Underline")},
+                 {ui->actionTextColor, tr("Text colour")},
+                 {ui->actionAlignLeft, tr("Align left")},
+                 {ui->actionAlignCenter, tr("Centre")},
+                 {ui->actionAlignRight, tr("Align right")}};
+    for (const auto &tool : tools)
+        tool.action->setToolTip(withKeys(tool.what, tool.action));
+
+    applyToIcons(ui, fontSize);
+}
+
+void ControlHints::applyToIcons(Ui::MainWindow *ui, QComboBox *fontSize)
 {
     auto tr = [](const char *text) { return QCoreApplication::translate("MainWindow", text); };
 

@@ -122,7 +122,7 @@ MainWindow::MainWindow(QWidget *parent)
                       this);
     new FrameFitter(ui->viewFrame, this);
     new FrameFitter(ui->buttonFrame, this);
-    ControlHints::apply(ui, comboSize);
+    ControlHints::apply(this, ui, comboSize);
     // The title's [*] shows while the report has unsaved changes.
     connect(ui->textEdit->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);

@@ -46,6 +46,8 @@ private slots:
     void formSizeAtFormFont();
     void textControlsFitLargerFonts_data();
     void textControlsFitLargerFonts();
+    void commandTips_data();
+    void commandTips();
     void iconControlsDescribed_data();
     void iconControlsDescribed();
     void slotOrder();
@@ -117,7 +119,11 @@ void TstMainWindow::toolBar()
     for (int i = 0; i < names.size(); ++i) {
         QCOMPARE(actions.at(i)->objectName(), names.at(i));
         QCOMPARE(actions.at(i)->text(), texts.at(i));
-        QCOMPARE(actions.at(i)->toolTip(), texts.at(i));
+        // The tip says it in words, with the shortcut, not the action's code name.
+        const QString tip = actions.at(i)->toolTip();
+        QVERIFY2(tip != texts.at(i) &&
+                     tip.contains(actions.at(i)->shortcut().toString(QKeySequence::NativeText)),
+                 qPrintable(tip));
         QVERIFY2(!actions.at(i)->icon().pixmap(24).isNull(), qPrintable(names.at(i)));
         // Bold, italic and underline show the format at the cursor, the
         // alignment buttons the paragraph's alignment (left in an empty report).
@@ -458,6 +464,35 @@ void TstMainWindow::iconControlsDescribed_data()
     for (const char *name : {"winFit", "resetView", "p1Button", "p2Button", "p3Button", "p4Button",
                              "sbWidth", "sbHeight", "comboSize"})
         QTest::newRow(name) << name;
+}
+
+void TstMainWindow::commandTips_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("PDF<-Diag") << "diagToPDF"
+                               << "Insert the diagram into the report (Ctrl+Shift+D)";
+    QTest::newRow("PDF<-Table")
+        << "measureToReport"
+        << "Insert the measurement between the last two cursors into the report (Ctrl+Shift+T)";
+    QTest::newRow("SavePDF") << "savePDF"
+                             << "Print the report to a PDF file (Ctrl+P)";
+    QTest::newRow("SaveTempl")
+        << "saveTempl"
+        << "Save the report as a template under a name of your choice (Ctrl+Shift+S)";
+    QTest::newRow("LoadTempl") << "loadTempl"
+                               << "Open a report template (Ctrl+Shift+O)";
+    QTest::newRow("LoadDiag") << "loadDiag"
+                              << "Open a recording (Ctrl+O)";
+    QTest::newRow("Quit") << "quitButton"
+                          << "Quit Tracebook (Ctrl+Q)";
+}
+
+void TstMainWindow::commandTips()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, tip);
+    QCOMPARE(child<QPushButton>(qPrintable(button))->toolTip(), tip);
 }
 
 void TstMainWindow::iconControlsDescribed()
