@@ -6,6 +6,7 @@
 #include "filesuffix.h"
 #include "formattracker.h"
 #include "framefitter.h"
+#include "legibleheaders.h"
 #include "measurementreport.h"
 #include "pdfexport.h"
 #include "pictureimport.h"
@@ -21,6 +22,7 @@
 #include "recordingplot.h"
 #include "recordingview.h"
 #include "reportdocument.h"
+#include "reportpaper.h"
 #include "resourcefolder.h"
 #include "templatefields.h"
 #include "templatefile.h"
@@ -78,6 +80,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     // Pictures of the report come only from its own folder, within limits.
     ui->textEdit->setDocument(new ReportDocument(ui->textEdit));
+    ReportPaper::apply(ui->textEdit);
+    new LegibleHeaders(ui->measureTable);
     recordingLoader = new RecordingLoader(this, ui->statusLabel);
     recordingLoader->setObjectName(QStringLiteral("recordingLoader"));
     connect(
