@@ -4,6 +4,7 @@
 #include "resourcefolder.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -28,19 +29,27 @@ bool usableLength(const QTextImageFormat &format, int property)
 
 PictureObject::PictureObject(QObject *parent) : QObject(parent) {}
 
-QImage PictureObject::image(QTextDocument *doc, const QTextImageFormat &format)
+QImage PictureObject::image(QTextDocument *doc, const QTextImageFormat &format, bool *jpeg)
 {
+    if (jpeg)
+        *jpeg = false;
     if (!doc)
         return ResourceFolder::placeholder();
     const QVariant resource = doc->resource(QTextDocument::ImageResource, QUrl(format.name()));
     QImage picture;
-    if (resource.userType() == QMetaType::QImage)
-        picture = resource.value<QImage>();
-    else if (resource.userType() == QMetaType::QPixmap)
-        picture = resource.value<QPixmap>().toImage();
-    else if (resource.userType() == QMetaType::QByteArray)
-        picture =
-            PictureLimits::read(resource.toByteArray(), PictureLimits::shownFormats(), nullptr);
+    if (resource.userType() == QMetaType::QImage || resource.userType() == QMetaType::QPixmap) {
+        picture = resource.userType() == QMetaType::QImage ? resource.value<QImage>()
+                                                           : resource.value<QPixmap>().toImage();
+        // Decoded already: the name is all that tells what the file was.
+        const QString suffix = QFileInfo(format.name()).suffix().toLower();
+        if (jpeg)
+            *jpeg = suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+    } else if (resource.userType() == QMetaType::QByteArray) {
+        const QByteArray bytes = resource.toByteArray();
+        if (jpeg)
+            *jpeg = bytes.startsWith("\xFF\xD8\xFF");
+        picture = PictureLimits::read(bytes, PictureLimits::shownFormats(), nullptr);
+    }
     return picture.isNull() ? ResourceFolder::placeholder() : picture;
 }
 
@@ -81,9 +90,13 @@ void PictureObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocum
     Q_UNUSED(posInDocument)
     if (!rect.isValid())
         return;
-    const QImage picture = image(doc, format.toImageFormat());
+    bool jpeg = false;
+    const QImage picture = image(doc, format.toImageFormat(), &jpeg);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    // A PDF would store the picture as JPEG, and thin lines and text in a screenshot or logo
+    // would get halos; only what was JPEG already may stay so.
+    painter->setRenderHint(QPainter::LosslessImageRendering, !jpeg);
     painter->drawImage(rect, picture);
     painter->restore();
 }

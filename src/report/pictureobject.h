@@ -24,7 +24,8 @@ public:
                     const QTextFormat &format) override;
 
     // The picture doc holds for format, or the placeholder.
-    static QImage image(QTextDocument *doc, const QTextImageFormat &format);
+    // *jpeg tells whether the picture's file is a JPEG (when asked and known).
+    static QImage image(QTextDocument *doc, const QTextImageFormat &format, bool *jpeg = nullptr);
     // Installs handler on doc's layout unless a PictureObject is there;
     // returns the handler it replaced (to be put back), or nullptr.
     static QObject *install(QTextDocument *doc, PictureObject *handler);

@@ -114,6 +114,8 @@ private slots:
     void largePicturesFitThePage_data();
     void largePicturesFitThePage();
     void abandonedPartialsRemoved();
+    void pictureEncoding_data();
+    void pictureEncoding();
 
 private:
     void buildReport();
@@ -497,6 +499,52 @@ void TestPdfExport::largePicturesFitThePage()
                  qPrintable(QStringLiteral("%1 x %2").arg(green.width()).arg(green.height())));
     }
     QCOMPARE(pagesWithPicture, 1);
+}
+
+// A PNG (a screenshot, a logo with thin text) reaches the PDF losslessly; a JPEG may stay JPEG.
+void TestPdfExport::pictureEncoding_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("jpegInPdf");
+    QTest::newRow("PNG kept lossless") << QByteArray("png") << false;
+    QTest::newRow("JPEG stays JPEG") << QByteArray("jpg") << true;
+}
+
+void TestPdfExport::pictureEncoding()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(bool, jpegInPdf);
+    // Thin black lines on white: what JPEG blurs.
+    QImage picture(90, 60, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int x = 0; x < picture.width(); x += 3)
+        for (int y = 0; y < picture.height(); ++y)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    const QString file = QStringLiteral("lines.") + QString::fromLatin1(format);
+    QVERIFY(picture.save(file));
+    QTextDocument doc;
+    QTextImageFormat image;
+    image.setName(file);
+    QTextCursor(&doc).insertImage(image);
+    QString error;
+    QVERIFY2(PdfExport::print(&doc, QStringLiteral("pictures.pdf"), &error), qPrintable(error));
+
+    QString why;
+    const QString list = QString::fromUtf8(runTool("pdfimages", {"-list", "pictures.pdf"}, &why));
+    const QStringList rows = list.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QCOMPARE(rows.size(), 1);
+    // page num type width height color comp bpc enc ...
+    const QStringList columns = rows.first().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QCOMPARE(columns.at(3), QStringLiteral("90"));
+    QCOMPARE(columns.at(8) == QLatin1String("jpeg"), jpegInPdf);
+    if (!jpegInPdf) {
+        // And the pixels come back exactly.
+        runTool("pdfimages", {"-png", "pictures.pdf", "extracted"}, &why);
+        QImage back(QStringLiteral("extracted-000.png"));
+        QVERIFY2(!back.isNull(), qPrintable(why));
+        back = back.convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(back, picture);
+    }
 }
 
 void TestPdfExport::abandonedPartialsRemoved()
