@@ -3,6 +3,7 @@
 #include "outputtarget.h"
 #include "pictureobject.h"
 #include "quotedtext.h"
+#include "tracebookversion.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -108,6 +109,10 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(partial.fileName());
+    // What a viewer and an archive list: the template's title, else the report's own name.
+    const QString title = doc->metaInformation(QTextDocument::DocumentTitle).simplified();
+    printer.setDocName(title.isEmpty() ? target.completeBaseName() : title);
+    printer.setCreator(QStringLiteral("Tracebook ") + QStringLiteral(TRACEBOOK_VERSION));
     QPageLayout pl;
     pl.setMode(QPageLayout::StandardMode);
     pl.setOrientation(QPageLayout::Portrait);

@@ -1,6 +1,7 @@
 #include "pdfexport.h"
 #include "qcpdocumentobject.h"
 #include "templatefile.h"
+#include "tracebookversion.h"
 
 #include "testfiles.h"
 
@@ -116,6 +117,8 @@ private slots:
     void abandonedPartialsRemoved();
     void pictureEncoding_data();
     void pictureEncoding();
+    void metadata_data();
+    void metadata();
 
 private:
     void buildReport();
@@ -545,6 +548,34 @@ void TestPdfExport::pictureEncoding()
         back = back.convertToFormat(QImage::Format_RGB32);
         QCOMPARE(back, picture);
     }
+}
+
+void TestPdfExport::metadata_data()
+{
+    QTest::addColumn<QString>("documentTitle");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("the template's title") << "Pump test  12"
+                                          << "Pump test 12";
+    QTest::newRow("no title: the report's name") << ""
+                                                 << "run 7";
+}
+
+void TestPdfExport::metadata()
+{
+    QFETCH(QString, documentTitle);
+    QFETCH(QString, title);
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("Body"));
+    doc.setMetaInformation(QTextDocument::DocumentTitle, documentTitle);
+    QString error;
+    QVERIFY2(PdfExport::print(&doc, QStringLiteral("run 7.pdf"), &error), qPrintable(error));
+    QString why;
+    const QString info = QString::fromUtf8(runTool("pdfinfo", {"run 7.pdf"}, &why));
+    QVERIFY2(
+        info.contains(QRegularExpression("Title:\\s+" + QRegularExpression::escape(title) + "\\n")),
+        qPrintable(info));
+    QVERIFY2(info.contains(QRegularExpression("Creator:\\s+Tracebook " TRACEBOOK_VERSION "\\n")),
+             qPrintable(info));
 }
 
 void TestPdfExport::abandonedPartialsRemoved()
