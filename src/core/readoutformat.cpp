@@ -1,6 +1,9 @@
 #include "readoutformat.h"
 
 #include <QDateTime>
+#include <QTimeZone>
+
+#include <cstdlib>
 
 namespace ReadoutFormat {
 
@@ -24,6 +27,41 @@ QString startTime(quint32 secondsSinceEpoch)
 {
     return QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::LocalTime)
         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+namespace {
+
+QString offsetText(int seconds)
+{
+    const int minutes = std::abs(seconds) / 60;
+    return QStringLiteral("%1%2:%3")
+        .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString startTimeWithOffset(quint32 secondsSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::LocalTime);
+    return startTime(secondsSinceEpoch) + QLatin1Char(' ') + offsetText(local.offsetFromUtc());
+}
+
+QString startTimeUtc(quint32 secondsSinceEpoch)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::UTC)
+               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(" UTC");
+}
+
+QString timeZone(quint32 secondsSinceEpoch)
+{
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::LocalTime);
+    QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (name.isEmpty())
+        name = local.timeZoneAbbreviation();
+    return name + QStringLiteral(", UTC") + offsetText(local.offsetFromUtc());
 }
 
 QString timeAxisLabel(quint32 secondsSinceEpoch, const QString &version)

@@ -23,6 +23,12 @@ QString noSample();
 
 // Start time as the time axis shows it, in local time.
 QString startTime(quint32 secondsSinceEpoch);
+// The same with the zone's offset from UTC at that moment: "2025-05-13 10:40:00 +02:00".
+QString startTimeWithOffset(quint32 secondsSinceEpoch);
+// The start in UTC: "2025-05-13 08:40:00 UTC". The device writes seconds since 1970 in UTC.
+QString startTimeUtc(quint32 secondsSinceEpoch);
+// Which zone the local times are in: "Europe/Berlin, UTC+02:00".
+QString timeZone(quint32 secondsSinceEpoch);
 
 // The time axis label of a loaded recording.
 QString timeAxisLabel(quint32 secondsSinceEpoch, const QString &version);

@@ -31,6 +31,9 @@ TemplateFields::Values recordingFields(const Recording &recording, const QString
     const int samples = recording.sampleCount();
     values.insert(QStringLiteral("recording"), name);
     values.insert(QStringLiteral("start"), ReadoutFormat::startTime(recording.ts));
+    values.insert(QStringLiteral("start_offset"), ReadoutFormat::startTimeWithOffset(recording.ts));
+    values.insert(QStringLiteral("start_utc"), ReadoutFormat::startTimeUtc(recording.ts));
+    values.insert(QStringLiteral("timezone"), ReadoutFormat::timeZone(recording.ts));
     values.insert(QStringLiteral("samples"), QString::number(samples));
     values.insert(QStringLiteral("duration"), MeasurementTable::timeText(samples, recording.tb));
     values.insert(QStringLiteral("timebase"),
