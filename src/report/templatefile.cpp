@@ -1,5 +1,6 @@
 #include "templatefile.h"
 
+#include "figuremarkup.h"
 #include "layoutbounds.h"
 #include "outputtarget.h"
 #include "pictureimport.h"
@@ -389,7 +390,7 @@ bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
 {
     ParsedTemplate staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
-    staging.setHtml(PictureRuns::split(html));
+    staging.setHtml(PictureRuns::split(FigureMarkup::asBlocks(html)));
     // Qt supplies tables and ends that HTML leaves out in ways no reading of
     // the text foresees; what it made is checked before anything is laid out.
     if (!TemplateStructure::checkParsed(&staging, refusal))

@@ -122,6 +122,8 @@ private slots:
     void init();
     void roundTrip_data();
     void roundTrip();
+    void figures_data();
+    void figures();
     void plainTemplateMatchesWriter_data();
     void plainTemplateMatchesWriter();
     void diagramTemplateMatchesWriterWithImage();
@@ -169,6 +171,46 @@ void TestTemplateFile::init()
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_base = QDir::currentPath();
+}
+
+// pandoc writes a captioned picture as an HTML5 figure; it loads as a picture of its own with
+// its caption below, not inside the list item or paragraph before it.
+void TestTemplateFile::figures_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("figure");
+    const QString pandoc =
+        QStringLiteral("<figure>\n<img src=\"pump.png\" alt=\"The pump\" />\n"
+                       "<figcaption aria-hidden=\"true\">The pump</figcaption>\n</figure>");
+    QTest::newRow("after a list") << "<ul><li>item</li></ul>" << pandoc;
+    QTest::newRow("after a paragraph") << "<p>item</p>" << pandoc;
+    QTest::newRow("upper case, attributes")
+        << "<ul><li>item</li></ul>"
+        << "<FIGURE class=\"x\"><img src=\"pump.png\"><FigCaption>The pump</FigCaption></FIGURE>";
+}
+
+void TestTemplateFile::figures()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, figure);
+    QVERIFY(writeBytes("pump.png", pictureFileBytes("PNG", Qt::darkCyan)));
+    QVERIFY(writeBytes("figure.html",
+                       ("<html><body>" + before + figure + "<p>after</p></body></html>").toUtf8()));
+    ReportDocument doc;
+    QString error;
+    QStringList problems;
+    QVERIFY2(TemplateFile::load(&doc, QStringLiteral("figure.html"), &error, &problems),
+             qPrintable(error));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QTextBlock picture;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.text().contains(QChar::ObjectReplacementCharacter))
+            picture = b;
+    QVERIFY(picture.isValid());
+    QCOMPARE(picture.text().trimmed(), QString(QChar::ObjectReplacementCharacter));
+    QVERIFY(!picture.textList());
+    QCOMPARE(picture.next().text(), QStringLiteral("The pump"));
+    QCOMPARE(picture.previous().text(), QStringLiteral("item"));
 }
 
 void TestTemplateFile::roundTrip_data()
