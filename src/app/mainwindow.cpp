@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "controlhints.h"
+#include "diagramtoolbar.h"
 #include "filedrophandler.h"
 #include "filesuffix.h"
 #include "formattracker.h"
@@ -93,6 +94,7 @@ MainWindow::MainWindow(QWidget *parent)
                                                                 plotObjectHandler);
 
     procedureControls = new ProcedureControls(this, recordingPlot, ui->textEdit);
+    new DiagramToolBar(this, recordingPlot, [this] { return projectname; });
     new WindowActions(this, ui);
     new FormatTracker(ui->textEdit,
                       {ui->actionTextBold, ui->actionTextItalic, ui->actionTextUnderline,
