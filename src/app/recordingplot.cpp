@@ -144,6 +144,10 @@ void RecordingPlot::setTimeAxis(bool on)
         on ? m_timeTicker.staticCast<QCPAxisTicker>() : m_sampleTicker;
     m_plot->xAxis->setTicker(ticker);
     m_plot->xAxis2->setTicker(ticker);
+    // The value axis's title needs room left of its tick labels; off, the usual 40 pixels.
+    QMargins margins = m_plot->axisRect(0)->margins();
+    margins.setLeft(on ? 40 + QFontMetrics(m_plot->yAxis->labelFont()).height() + 8 : 40);
+    m_plot->axisRect(0)->setMargins(margins);
     updateAxisTitles();
 }
 

@@ -169,6 +169,8 @@ void TstTimeAxis::windowOption()
     QCOMPARE(tickLabels(plot()), (QStringList{"0", "5", "10", "15", "20"}));
     QCOMPARE(plot()->xAxis->label(), "Time (s) from " + startLabel);
     QCOMPARE(plot()->yAxis->label(), QStringLiteral("% of full scale"));
+    // Room for the value axis's title.
+    QVERIFY(plot()->axisRect(0)->margins().left() > 40);
     // Zoomed in, the unit follows.
     plot()->xAxis->setRange(10, 90);
     QCOMPARE(tickLabels(plot()), (QStringList{"200", "400", "600", "800"}));
@@ -181,6 +183,7 @@ void TstTimeAxis::windowOption()
     QCOMPARE(tickLabels(plot()), (QStringList{"20", "40", "60", "80"}));
     QCOMPARE(plot()->xAxis->label(), startLabel);
     QCOMPARE(plot()->yAxis->label(), QString());
+    QCOMPARE(plot()->axisRect(0)->margins(), QMargins(40, 100, 40, 50));
     QVERIFY(
         !QCPDocumentObject::picture(window->findChild<RecordingPlot *>()->recordDiagram(400, 300))
              .state()
