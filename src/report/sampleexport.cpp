@@ -35,6 +35,48 @@ constexpr int Digits = 12;
 constexpr int MaxLineLength = 5 * 32;
 constexpr int BufferSize = 1 << 20;
 
+constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The value with Digits significant digits, as to_chars(general, Digits) writes it, but through
+// integer arithmetic for the usual magnitudes: to_chars with a precision is several times slower
+// than the rest of a line together.
+char *writeValue(char *out, char *end, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e11))
+        return std::to_chars(out, end, value, std::chars_format::general, Digits).ptr;
+    // Digits before the point, or zeros after it, found without a logarithm.
+    int decimals = Digits - 1; // for 1 <= magnitude < 10
+    if (magnitude < 1) {
+        int zeros = 0; // after the point, at most 3 above 1e-4
+        while (magnitude * powersOfTen[zeros + 1] < 1)
+            ++zeros;
+        decimals = Digits + zeros;
+    } else {
+        while (magnitude >= powersOfTen[Digits - decimals])
+            --decimals;
+    }
+    qint64 scaled = std::llround(magnitude * powersOfTen[decimals]);
+    while (decimals > 0 && scaled % 10 == 0) {
+        scaled /= 10;
+        --decimals;
+    }
+    if (value < 0)
+        *out++ = '-';
+    const qint64 unit = qint64(powersOfTen[decimals]);
+    out = std::to_chars(out, end, scaled / unit).ptr;
+    if (decimals == 0)
+        return out;
+    *out++ = '.';
+    qint64 fraction = scaled % unit;
+    for (int k = decimals - 1; k >= 0; --k) {
+        out[k] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + decimals;
+}
+
 } // namespace
 
 QByteArray SampleExport::headerLine(const Recording &recording)
@@ -88,9 +130,7 @@ bool SampleExport::write(const Recording &recording, qint64 first, qint64 last, 
             const double value = values[i][sample];
             if (std::isnan(value))
                 continue;
-            out = std::to_chars(out, end, ReadoutFormat::toUnit(value, scale[i]),
-                                std::chars_format::general, Digits)
-                      .ptr;
+            out = writeValue(out, end, ReadoutFormat::toUnit(value, scale[i]));
         }
         *out++ = '\n';
     }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -47,6 +48,8 @@ private slots:
     void content_data();
     void content();
     void quotedUnits();
+    void numbersAsToChars_data();
+    void numbersAsToChars();
     void replacesAWholeFile();
     void refusedTargets_data();
     void refusedTargets();
@@ -113,6 +116,64 @@ void TestSampleExport::quotedUnits()
     recording.u[1] = "\"x\"";
     QCOMPARE(SampleExport::headerLine(recording),
              QByteArray("time (ms),\"P1 (bar,abs)\",\"P2 (\"\"x\"\")\",P3 (mA),P4\n"));
+}
+
+// Every value reads as std::to_chars writes it with twelve significant digits, at every
+// magnitude, however the export gets there.
+void TestSampleExport::numbersAsToChars_data()
+{
+    QTest::addColumn<double>("value");
+    const double values[] = {1,
+                             -1,
+                             0.1,
+                             0.05,
+                             9.99999999999949,
+                             9.9999999999996,
+                             1e-4,
+                             9.99e-5,
+                             -0.00012345678901234,
+                             123.456,
+                             4.5200000000000005,
+                             1e11,
+                             99999999999.9,
+                             1e12,
+                             123456789012345.0,
+                             1.0 / 3,
+                             -2.0 / 3,
+                             2.5e-7,
+                             -0.0,
+                             1e300};
+    for (const double v : values)
+        QTest::newRow(qPrintable(QString::number(v, 'g', 17))) << v;
+    // A sweep over the magnitudes the device's channels take.
+    quint32 noise = 1;
+    for (int k = 0; k < 200; ++k) {
+        noise = noise * 1664525u + 1013904223u;
+        const double v = (double(noise) / 4294967296.0 - 0.5) * std::pow(10.0, k % 16 - 5);
+        QTest::newRow(qPrintable(QStringLiteral("sweep %1").arg(k))) << v;
+    }
+}
+
+void TestSampleExport::numbersAsToChars()
+{
+    QFETCH(double, value);
+    Recording recording;
+    recording.tb = 1;
+    for (int i = 0; i < 4; ++i) {
+        recording.e[i] = 100; // the unit's value is the stored percentage
+        recording.values[i] = {value};
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(SampleExport::write(recording, 0, 0, &buffer));
+    char expected[64];
+    const double inUnit = value / 100 * 100;
+    const auto end =
+        std::to_chars(expected, expected + sizeof expected, inUnit, std::chars_format::general, 12)
+            .ptr;
+    const QByteArray field(expected, int(end - expected));
+    QCOMPARE(bytes.split('\n').value(1), "0," + field + "," + field + "," + field + "," + field);
 }
 
 void TestSampleExport::replacesAWholeFile()
