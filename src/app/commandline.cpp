@@ -31,6 +31,20 @@ struct Options
                         "template with their SHA-256, the report, every field, every check and "
                         "the verdict. Written when the run ends."),
         CommandLine::tr("file")};
+    QCommandLineOption exportCsv{
+        QStringLiteral("export-csv"),
+        CommandLine::tr("Write the samples of one recording to this CSV file, in the channels' "
+                        "units: time (ms), then P1 to P4. Needs no template."),
+        CommandLine::tr("file")};
+    QCommandLineOption from{
+        QStringLiteral("from"),
+        CommandLine::tr("With --export-csv: the first sample at or after this time (ms from "
+                        "the start)."),
+        CommandLine::tr("ms")};
+    QCommandLineOption to{QStringLiteral("to"),
+                          CommandLine::tr("With --export-csv: the last sample at or before this "
+                                          "time (ms from the start)."),
+                          CommandLine::tr("ms")};
     QCommandLineOption exitAfterFirstPaint = hidden(
         QCommandLineOption(QStringLiteral("exit-after-first-paint"),
                            QStringLiteral("Benchmark: load the recording this many times, print "
@@ -57,7 +71,8 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "1 a report could not be written, 2 usage error, 3 every report written but at "
         "least one verdict is FAIL."));
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
-                       options.outputDir, options.results, options.exitAfterFirstPaint});
+                       options.outputDir, options.results, options.exportCsv, options.from,
+                       options.to, options.exitAfterFirstPaint});
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
                                  CommandLine::tr("[recording.csv...]"));
@@ -117,6 +132,34 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return usageError(tr("--template needs a file name."));
 
     const bool writes = parser.isSet(outputOption) || parser.isSet(outputDirOption);
+    if (parser.isSet(options.exportCsv)) {
+        if (writes || parser.isSet(templateOption) || parser.isSet(options.results) ||
+            parser.isSet(options.exitAfterFirstPaint))
+            return usageError(tr("--export-csv goes alone: no --template, --output, "
+                                 "--output-dir or --results."));
+        result.exportCsv = parser.value(options.exportCsv);
+        if (result.exportCsv.isEmpty())
+            return usageError(tr("--export-csv needs a file name."));
+        if (result.recordings.size() != 1)
+            return usageError(tr("--export-csv takes one recording."));
+        for (const auto &[option, time] :
+             {std::pair(&options.from, &result.fromMs), std::pair(&options.to, &result.toMs)}) {
+            if (!parser.isSet(*option))
+                continue;
+            bool ok = false;
+            const double ms = parser.value(*option).toDouble(&ok);
+            if (!ok || !qIsFinite(ms))
+                return usageError(
+                    tr("--%1 needs a time in milliseconds.").arg(option->names().constFirst()));
+            *time = ms;
+        }
+        if (result.fromMs && result.toMs && *result.fromMs > *result.toMs)
+            return usageError(tr("--from is after --to."));
+        result.action = ExportSamples;
+        return result;
+    }
+    if (parser.isSet(options.from) || parser.isSet(options.to))
+        return usageError(tr("--from and --to go with --export-csv."));
     if (parser.isSet(options.exitAfterFirstPaint)) {
         bool ok = false;
         result.exitAfterFirstPaint = parser.value(options.exitAfterFirstPaint).toInt(&ok);

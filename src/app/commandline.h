@@ -5,17 +5,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the program was asked to do on its command line:
 //   tracebook [--template T.html] [RECORDING.csv]            the window
 //   tracebook --template T.html --output OUT.pdf REC.csv     one report, no window
 //   tracebook --template T.html --output-dir DIR REC...      one report each
 //   ... [--results FILE]                                      and one JSON line each
+//   tracebook --export-csv OUT.csv [--from MS] [--to MS] REC.csv  its samples as CSV
 struct CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
-    enum Action { ShowWindow, WriteReports, Help, Exit };
+    enum Action { ShowWindow, WriteReports, ExportSamples, Help, Exit };
 
     Action action = ShowWindow;
     int exitCode = 0; // with Exit
@@ -24,7 +27,10 @@ public:
     QString output;    // one report; "-" for standard output
     QString outputDir; // one report per recording
     QStringList recordings;
-    QString results; // --results: one JSON line per recording
+    QString results;              // --results: one JSON line per recording
+    QString exportCsv;            // --export-csv: the samples of the one recording
+    std::optional<double> fromMs; // --from, --to: the export's window, ms from the start
+    std::optional<double> toMs;
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
     // print the milliseconds to the last first paint and exit. 0 when not asked for.
     int exitAfterFirstPaint = 0;

@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "mainwindow.h"
 #include "reportrunner.h"
+#include "sampleexportrunner.h"
 #include "screenfit.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
@@ -36,6 +37,11 @@ int main(int argc, char *argv[])
         QTextStream out(commandLine.exitCode == 0 ? stdout : stderr);
         out << commandLine.message;
         return commandLine.exitCode;
+    }
+    if (commandLine.action == CommandLine::ExportSamples) {
+        QCoreApplication app(argc, argv);
+        QTextStream err(stderr);
+        return SampleExportRunner::run(commandLine, err);
     }
     if (commandLine.action == CommandLine::WriteReports) {
         // Reports need fonts and painting but no screen, also where none exists.

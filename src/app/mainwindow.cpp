@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "controlhints.h"
+#include "diagramtoolbar.h"
 #include "filedrophandler.h"
 #include "filesuffix.h"
 #include "formattracker.h"
@@ -118,6 +119,7 @@ MainWindow::MainWindow(QWidget *parent)
         if (maybeSaveReport())
             openTemplate(path);
     });
+    new DiagramToolBar(this, recordingPlot, [this] { return projectname; });
     auto *actions = new WindowActions(this, ui);
     connect(actions, &WindowActions::saveRequested, this, [this] { saveTemplateInPlace(); });
     new FormatTracker(ui->textEdit,

@@ -4,6 +4,7 @@
 #include "procedureoverlay.h"
 #include "qcpdocumentobject.h"
 #include "readoutformat.h"
+#include "timeaxisticker.h"
 
 #include <qcustomplot.h>
 
@@ -45,8 +46,16 @@ void RecordingPlot::setupPlot()
         static_cast<CompactGraph *>(plot->graph(i))->setValues(zeros, pyramid);
 
     plot->axisRect(0)->setupFullAxesBox(true);
-    plot->xAxis->setLabel(QStringLiteral("t0: "));
+    m_keyAxisLabel = QStringLiteral("t0: ");
+    plot->xAxis->setLabel(m_keyAxisLabel);
     plot->xAxis->setLabelColor(m_colors[5]);
+    m_sampleTicker = plot->xAxis->ticker();
+    m_timeTicker.reset(new TimeAxisTicker);
+    // The time unit follows the visible span, and the title names it.
+    connect(plot->xAxis, QOverload<const QCPRange &>::of(&QCPAxis::rangeChanged), this, [this] {
+        if (m_timeAxis)
+            updateAxisTitles();
+    });
 
     plot->legend->setVisible(true);
     QFont legendFont = plot->window()->font();
@@ -84,8 +93,10 @@ void RecordingPlot::setRecording(Recording &&recording, const QString &timeAxisL
                               ? *statistics
                               : MeasurementStatistics(m_recording.values[i]);
     }
+    m_timeTicker->setMsPerKey(msPerKey());
     m_plot->xAxis->setRange(0, double(m_recording.du) * 1000);
-    m_plot->xAxis->setLabel(timeAxisLabel);
+    m_keyAxisLabel = timeAxisLabel;
+    updateAxisTitles();
     emit cursorsChanged();
     emit recordingChanged();
     m_plot->replot(QCustomPlot::rpRefreshHint);
@@ -123,9 +134,41 @@ void RecordingPlot::setLegendVisible(bool visible)
     m_plot->replot(QCustomPlot::rpRefreshHint);
 }
 
+void RecordingPlot::setTimeAxis(bool on)
+{
+    if (!m_timeTicker)
+        return; // not set up yet
+    m_timeAxis = on;
+    // Both key axes, so the top axis's ticks stand over the bottom one's.
+    const QSharedPointer<QCPAxisTicker> ticker =
+        on ? m_timeTicker.staticCast<QCPAxisTicker>() : m_sampleTicker;
+    m_plot->xAxis->setTicker(ticker);
+    m_plot->xAxis2->setTicker(ticker);
+    // The value axis's title needs room left of its tick labels; off, the usual 40 pixels.
+    QMargins margins = m_plot->axisRect(0)->margins();
+    margins.setLeft(on ? 40 + QFontMetrics(m_plot->yAxis->labelFont()).height() + 8 : 40);
+    m_plot->axisRect(0)->setMargins(margins);
+    updateAxisTitles();
+}
+
+void RecordingPlot::updateAxisTitles()
+{
+    if (!m_timeAxis) {
+        m_plot->xAxis->setLabel(m_keyAxisLabel);
+        m_plot->yAxis->setLabel(QString());
+        return;
+    }
+    const TimeAxisTicker::Unit unit =
+        TimeAxisTicker::unitFor(m_plot->xAxis->range().size() * msPerKey());
+    m_plot->xAxis->setLabel(tr("Time (%1) from %2").arg(unit.name, m_keyAxisLabel));
+    m_plot->yAxis->setLabel(tr("% of full scale"));
+}
+
 DiagramState RecordingPlot::diagramState() const
 {
-    return DiagramState::fromPlot(m_plot, msPerKey(), m_cursors.timesMs());
+    DiagramState state = DiagramState::fromPlot(m_plot, msPerKey(), m_cursors.timesMs());
+    state.timeAxis = m_timeAxis;
+    return state;
 }
 
 void RecordingPlot::showState(const DiagramState &state)
@@ -134,6 +177,7 @@ void RecordingPlot::showState(const DiagramState &state)
     m_plot->xAxis->setRange(state.timeFromMs / scale, state.timeToMs / scale);
     m_plot->yAxis->setRange(state.valueFrom, state.valueTo);
     m_plot->legend->setVisible(state.legend);
+    setTimeAxis(state.timeAxis);
     showCursorTimes(state.cursorTimesMs);
 }
 

@@ -11,13 +11,16 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QString>
 #include <QTextCharFormat>
 #include <QVector>
 
 #include <string>
 
+class QCPAxisTicker;
 class QCPGraph;
+class TimeAxisTicker;
 class QCPItemStraightLine;
 class QCPItemText;
 class ProcedureOverlay;
@@ -67,6 +70,11 @@ public:
     void fitView(double keyUpper, double valueUpper);
     void resetView(double keyUpper);
     void setLegendVisible(bool visible);
+    // The key axis in time (round times, its unit following the visible span) with the axis
+    // titles "Time (s) from t0: ..." and "% of full scale"; off, sample numbers and the start
+    // time label alone. No replot.
+    void setTimeAxis(bool on);
+    bool timeAxis() const { return m_timeAxis; }
 
     // Ranges, legend and cursor times, as a report's diagram stores them.
     DiagramState diagramState() const;
@@ -108,6 +116,7 @@ private:
     void showSamples();
     void placeReadout(int index);
     void lineDestroyed(QObject *line);
+    void updateAxisTitles();
 
     QCustomPlot *m_plot;
     QColor m_colors[6];
@@ -117,6 +126,10 @@ private:
     CursorTimes m_cursors;
     QVector<Readout> m_readouts; // one per cursor, same order
     ProcedureOverlay *m_overlay = nullptr;
+    QString m_keyAxisLabel; // the start time and version
+    bool m_timeAxis = false;
+    QSharedPointer<QCPAxisTicker> m_sampleTicker;
+    QSharedPointer<TimeAxisTicker> m_timeTicker;
 };
 
 #endif // RECORDINGPLOT_H

@@ -1,7 +1,9 @@
 #include "recordingview.h"
 
+#include "diagramkeys.h"
 #include "measurementtable.h"
 #include "recordingplot.h"
+#include "tablecopy.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -25,6 +27,8 @@ RecordingView::RecordingView(RecordingPlot *diagram, QTableWidget *table, QObjec
     // Moves without a button show where a cursor line can be grabbed.
     plot->setMouseTracking(true);
     setupTable();
+    new DiagramKeys(m_diagram, this);
+    new TableCopy(m_table);
     connect(m_diagram, &RecordingPlot::cursorsChanged, this, &RecordingView::updateMeasurement);
 }
 

@@ -10,7 +10,8 @@ class RecordingPlot;
 
 // The window's part of the diagram: a right press places a cursor, a left press removes them
 // all, a cursor line can be dragged, and the table under the diagram shows the measurement
-// between the last two cursors whenever the diagram's cursors change.
+// between the last two cursors whenever the diagram's cursors change. Keyboard cursors
+// (DiagramKeys) and copying the table (TableCopy) come with it.
 //
 // The diagram and the table are the window's; this class only uses them.
 class RecordingView : public QObject

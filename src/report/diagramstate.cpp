@@ -14,6 +14,7 @@ const QString timeKey = QStringLiteral("timeMs");
 const QString valueKey = QStringLiteral("value");
 const QString legendKey = QStringLiteral("legend");
 const QString cursorsKey = QStringLiteral("cursorsMs");
+const QString timeAxisKey = QStringLiteral("timeAxis");
 constexpr int formatVersion = 1;
 
 bool readPair(const QJsonValue &value, double *from, double *to)
@@ -47,11 +48,14 @@ QByteArray DiagramState::toJson() const
     QJsonArray cursors;
     for (double time : cursorTimesMs)
         cursors.append(time);
-    const QJsonObject object{{formatKey, formatVersion},
-                             {timeKey, QJsonArray{timeFromMs, timeToMs}},
-                             {valueKey, QJsonArray{valueFrom, valueTo}},
-                             {legendKey, legend},
-                             {cursorsKey, cursors}};
+    QJsonObject object{{formatKey, formatVersion},
+                       {timeKey, QJsonArray{timeFromMs, timeToMs}},
+                       {valueKey, QJsonArray{valueFrom, valueTo}},
+                       {legendKey, legend},
+                       {cursorsKey, cursors}};
+    // Left out when off: the diagram's file reads as it did before the option existed.
+    if (timeAxis)
+        object.insert(timeAxisKey, true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -70,6 +74,11 @@ bool DiagramState::fromJson(const QByteArray &json, DiagramState *state)
         !readPair(object.value(valueKey), &read.valueFrom, &read.valueTo))
         return false;
     read.legend = object.value(legendKey).toBool();
+    if (object.contains(timeAxisKey)) {
+        if (!object.value(timeAxisKey).isBool())
+            return false;
+        read.timeAxis = object.value(timeAxisKey).toBool();
+    }
     const QJsonValue cursors = object.value(cursorsKey);
     if (!cursors.isArray() || cursors.toArray().size() > maxCursors)
         return false;
@@ -86,5 +95,5 @@ bool DiagramState::operator==(const DiagramState &other) const
 {
     return timeFromMs == other.timeFromMs && timeToMs == other.timeToMs &&
            valueFrom == other.valueFrom && valueTo == other.valueTo && legend == other.legend &&
-           cursorTimesMs == other.cursorTimesMs;
+           cursorTimesMs == other.cursorTimesMs && timeAxis == other.timeAxis;
 }

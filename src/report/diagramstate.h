@@ -7,8 +7,8 @@
 class QCustomPlot;
 
 // What is needed to draw an embedded diagram again for another recording: the
-// visible time and value ranges, the legend and the cursor times. Times are in
-// milliseconds from the start of the recording.
+// visible time and value ranges, the legend, the cursor times and whether the key
+// axis shows times. Times are in milliseconds from the start of the recording.
 struct DiagramState
 {
     double timeFromMs = 0;
@@ -17,6 +17,7 @@ struct DiagramState
     double valueTo = 0;
     bool legend = true;
     QVector<double> cursorTimesMs;
+    bool timeAxis = false; // stored only when on, so older diagrams read as off
 
     // The view of a plot whose keys are samples msPerKey apart, with the given
     // cursor times (the plot's items only show cursors; they are not read).
@@ -24,7 +25,8 @@ struct DiagramState
                                  const QVector<double> &cursorTimesMs = {});
 
     // A compact JSON object; fromJson accepts exactly what toJson writes, with
-    // finite numbers and at most maxCursors cursors.
+    // finite numbers and at most maxCursors cursors, and the optional timeAxis
+    // key only as true or false.
     QByteArray toJson() const;
     static bool fromJson(const QByteArray &json, DiagramState *state);
 

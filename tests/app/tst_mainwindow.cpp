@@ -97,12 +97,15 @@ void TstMainWindow::windowFrame()
     QCOMPARE(window->findChild<QStatusBar *>(), nullptr);
     QCOMPARE(child<QLabel>("statusLabel")->text(), QStringLiteral("Orvane Tracebook 1.0"));
     QCOMPARE(window->contextMenuPolicy(), Qt::PreventContextMenu);
-    // The form's formatting bar, and the commands beyond the form's beside it in the same row.
+    // The form's formatting bar, and the commands beyond the form's and the diagram's beside it
+    // in the same row.
     const QList<QToolBar *> bars = window->findChildren<QToolBar *>();
-    QCOMPARE(bars.size(), 2);
-    auto *commands = child<QToolBar>("commandBar");
-    QCOMPARE(window->toolBarArea(commands), Qt::TopToolBarArea);
-    QCOMPARE(commands->y(), child<QToolBar>("tb")->y());
+    QCOMPARE(bars.size(), 3);
+    for (const char *name : {"commandBar", "diagramBar"}) {
+        auto *bar = child<QToolBar>(name);
+        QCOMPARE(window->toolBarArea(bar), Qt::TopToolBarArea);
+        QCOMPARE(bar->y(), child<QToolBar>("tb")->y());
+    }
 }
 
 void TstMainWindow::toolBar()

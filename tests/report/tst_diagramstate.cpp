@@ -15,6 +15,8 @@ private slots:
     void roundTrip();
     void refused_data();
     void refused();
+    void timeAxisKey_data();
+    void timeAxisKey();
 };
 
 void TestDiagramState::roundTrip_data()
@@ -37,6 +39,9 @@ void TestDiagramState::roundTrip_data()
     awkward.valueTo = std::numeric_limits<double>::denorm_min();
     awkward.cursorTimesMs = QVector<double>(DiagramState::maxCursors, 2.0 / 3);
     QTest::newRow("numbers that need every digit") << awkward;
+    DiagramState timeAxis = cursors;
+    timeAxis.timeAxis = true;
+    QTest::newRow("time axis on") << timeAxis;
 }
 
 void TestDiagramState::roundTrip()
@@ -75,6 +80,10 @@ void TestDiagramState::refused_data()
         many += ",1";
     QTest::newRow("too many cursors")
         << QByteArray(good).replace("\"cursorsMs\":[]", "\"cursorsMs\":" + many + "]");
+    QTest::newRow("time axis not a truth value")
+        << QByteArray(good).replace("\"legend\":true", "\"legend\":true,\"timeAxis\":1");
+    QTest::newRow("time axis as text")
+        << QByteArray(good).replace("\"legend\":true", "\"legend\":true,\"timeAxis\":\"true\"");
 }
 
 void TestDiagramState::refused()
@@ -86,6 +95,39 @@ void TestDiagramState::refused()
     const DiagramState before = state;
     QVERIFY(!DiagramState::fromJson(json, &state));
     QCOMPARE(state, before);
+}
+
+// The time axis key is optional: diagrams stored before it existed read as sample numbers, and a
+// state without the option writes exactly what they hold.
+void TestDiagramState::timeAxisKey_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("timeAxis");
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray old = "{\"cursorsMs\":[250],\"legend\":false,\"timeMs\":[0,1000],"
+                           "\"tracebookDiagram\":1,\"value\":[0,101]}";
+    QTest::newRow("stored before the option") << old << false << old;
+    QTest::newRow("on") << QByteArray(old).replace("\"timeMs\"", "\"timeAxis\":true,\"timeMs\"")
+                        << true
+                        << QByteArray(old).replace("\"timeMs\"", "\"timeAxis\":true,\"timeMs\"");
+    QTest::newRow("off, written out")
+        << QByteArray(old).replace("\"timeMs\"", "\"timeAxis\":false,\"timeMs\"") << false << old;
+}
+
+void TestDiagramState::timeAxisKey()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, timeAxis);
+    QFETCH(QByteArray, written);
+
+    DiagramState state;
+    state.timeAxis = !timeAxis;
+    QVERIFY(DiagramState::fromJson(json, &state));
+    QCOMPARE(state.timeAxis, timeAxis);
+    QCOMPARE(state.legend, false);
+    QCOMPARE(state.cursorTimesMs, QVector<double>{250});
+    QCOMPARE(state.toJson(), written);
 }
 
 QTEST_MAIN(TestDiagramState)
