@@ -86,6 +86,8 @@ private slots:
     void failureMidwayChangesNothing();
     void secondLoadWhileOneRuns();
     void closingWhileLoading();
+    void loadNotesShown_data();
+    void loadNotesShown();
 
 private:
     QTemporaryDir workDir;
@@ -296,3 +298,60 @@ void TstRecordingLoad::closingWhileLoading()
 
 QTEST_MAIN(TstRecordingLoad)
 #include "tst_recordingload.moc"
+
+// A recording that loads but ends early, holds values that cannot be right or unreadable ones is
+// shown all the same, with a message that names the file and says what is wrong.
+void TstRecordingLoad::loadNotesShown_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("message");
+
+    QByteArray cut = recording(2, 5);
+    cut.truncate(cut.indexOf("\n1500,") + 5);
+    QTest::newRow("ends in the middle of a line")
+        << cut << 1500
+        << QStringLiteral("run.csv was loaded, but:\n- The file holds 1500 of the 2000 samples its "
+                          "header declares; from 1500 ms on, data is missing.");
+    QByteArray wrongScale = recording(1, 5);
+    wrongScale.replace("\n7,5,20,", "\n7,5,2000,");
+    QTest::newRow("beyond full scale")
+        << wrongScale << 1000
+        << QStringLiteral("run.csv was loaded, but:\n- P2 reaches 2000 C, 1000 % of its full scale "
+                          "of 200 C: a decimal separator read as a thousands separator?");
+    QByteArray shortLines = recording(1, 5);
+    shortLines.replace("\n3,5,20,-2,1\n", "\n3,5,20\n").replace("\n9,5,", "\n9,,");
+    QTest::newRow("short lines")
+        << shortLines << 1000
+        << QStringLiteral("run.csv was loaded, but:\n- 3 channel values were missing or could not "
+                          "be read and show as 0, the first on line 19.");
+    QTest::newRow("sound recording") << recording(1, 5) << 1000 << QString();
+}
+
+void TstRecordingLoad::loadNotesShown()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, points);
+    QFETCH(QString, message);
+
+    QString shown;
+    answerNextDialog<QMessageBox>(
+        [&shown](QMessageBox *box) {
+            shown = box->objectName() + "|" + box->text();
+            box->accept();
+        },
+        50);
+    startLoad(write("run.csv", content));
+    QVERIFY(MainWindowTestAccess::waitForLoad(*window));
+    // The message comes once the recording shows; a sound one gets none, however long we wait
+    // for it (past the last look for a box).
+    if (message.isEmpty()) {
+        QTest::qWait(1500);
+        QCOMPARE(shown, QString());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(shown, "loadNotesMessage|" + message, 5000);
+    }
+    QCOMPARE(status()->text(), QStringLiteral("run"));
+    QCOMPARE(plot()->graph(0)->dataCount(), points);
+    QCOMPARE(MainWindowTestAccess::curveloaded(*window), true);
+}
