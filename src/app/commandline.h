@@ -24,15 +24,18 @@ public:
     QString output;    // one report; "-" for standard output
     QString outputDir; // one report per recording
     QStringList recordings;
-    QString results; // --results: one JSON line per recording
+    QString results;    // --results: one JSON line per recording
+    bool quiet = false; // --quiet: errors only, no progress lines and no warnings
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
     // print the milliseconds to the last first paint and exit. 0 when not asked for.
     int exitAfterFirstPaint = 0;
 
     // Exit statuses: 1 when a report could not be written, 2 a usage error, 3 every report
-    // written but a verdict is FAIL.
+    // written but a verdict is FAIL, 4 every report written but a recording ends before its
+    // declared samples. 1 wins over all, 4 over 3: an incomplete recording's verdict is in doubt.
     static constexpr int UsageError = 2;
     static constexpr int VerdictFailed = 3;
+    static constexpr int RecordingIncomplete = 4;
 
     // arguments as main() got them, program name first. Needs no application
     // object, so the platform can be chosen afterwards.
