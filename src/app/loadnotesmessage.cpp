@@ -16,10 +16,19 @@ QString LoadNotesMessage::text(const QString &path, const QStringList &notes)
 
 void LoadNotesMessage::show(QWidget *window, const QString &path, const QStringList &notes)
 {
+    // The message of a recording loaded before is out of date.
+    for (QMessageBox *earlier :
+         window->findChildren<QMessageBox *>(QStringLiteral("loadNotesMessage")))
+        earlier->close();
     if (notes.isEmpty())
         return;
-    QMessageBox box(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
-                    text(path, notes), QMessageBox::Ok, window);
-    box.setObjectName(QStringLiteral("loadNotesMessage"));
-    box.exec();
+    // Not modal and not taking the focus: the recording is there to be looked at while the
+    // message stands beside it.
+    auto *box = new QMessageBox(QMessageBox::Warning, QGuiApplication::applicationDisplayName(),
+                                text(path, notes), QMessageBox::Ok, window);
+    box->setObjectName(QStringLiteral("loadNotesMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }

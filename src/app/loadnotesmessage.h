@@ -11,7 +11,7 @@ class QWidget;
 namespace LoadNotesMessage {
 
 QString text(const QString &path, const QStringList &notes);
-// A modal box over the window; nothing when there are no notes.
+// A box beside the window; nothing when there are no notes.
 void show(QWidget *window, const QString &path, const QStringList &notes);
 
 } // namespace LoadNotesMessage

@@ -334,22 +334,21 @@ void TstRecordingLoad::loadNotesShown()
     QFETCH(int, points);
     QFETCH(QString, message);
 
-    QString shown;
-    answerNextDialog<QMessageBox>(
-        [&shown](QMessageBox *box) {
-            shown = box->objectName() + "|" + box->text();
-            box->accept();
-        },
-        50);
     startLoad(write("run.csv", content));
     QVERIFY(MainWindowTestAccess::waitForLoad(*window));
-    // The message comes once the recording shows; a sound one gets none, however long we wait
-    // for it (past the last look for a box).
+    // The message comes with the recording and stands beside the window, waiting for nothing; a
+    // sound recording gets none.
+    QTest::qWait(50);
+    auto *box = window->findChild<QMessageBox *>(QStringLiteral("loadNotesMessage"));
     if (message.isEmpty()) {
-        QTest::qWait(1500);
-        QCOMPARE(shown, QString());
+        QVERIFY(!box || !box->isVisible());
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(shown, "loadNotesMessage|" + message, 5000);
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), message);
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QVERIFY(!box->isModal());
+        box->close();
     }
     QCOMPARE(status()->text(), QStringLiteral("run"));
     QCOMPARE(plot()->graph(0)->dataCount(), points);
