@@ -45,6 +45,9 @@ struct Options
                           CommandLine::tr("With --export-csv: the last sample at or before this "
                                           "time (ms from the start)."),
                           CommandLine::tr("ms")};
+    QCommandLineOption quiet{
+        {QStringLiteral("q"), QStringLiteral("quiet")},
+        CommandLine::tr("Print nothing but errors: no progress lines, no warnings.")};
     QCommandLineOption exitAfterFirstPaint = hidden(
         QCommandLineOption(QStringLiteral("exit-after-first-paint"),
                            QStringLiteral("Benchmark: load the recording this many times, print "
@@ -67,12 +70,17 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "A template with a test procedure judges every recording. Its fields: {{verdict}} "
         "(PASS or FAIL), {{failed_checks}}, and each check's measured value as "
         "{{<window>.P<n>.<measurement>}}, for example {{hold.P1.drop}}.\n\n"
+        "A recording that ends before the samples its header declares is reported with what "
+        "it holds, the missing samples left out of every measurement, and draws a warning; "
+        "{{samples_missing}} gives their number (0 normally). Values beyond 150 % of a "
+        "channel's full scale and unreadable values (read as 0) draw a warning too.\n\n"
         "Exit status: 0 every report written and every verdict PASS (or no procedure), "
         "1 a report could not be written, 2 usage error, 3 every report written but at "
-        "least one verdict is FAIL."));
+        "least one verdict is FAIL, 4 every report written but a recording was incomplete. "
+        "1 wins over 3 and 4, 4 over 3."));
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
-                       options.outputDir, options.results, options.exportCsv, options.from,
-                       options.to, options.exitAfterFirstPaint});
+                       options.outputDir, options.results, options.quiet, options.exportCsv,
+                       options.from, options.to, options.exitAfterFirstPaint});
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
                                  CommandLine::tr("[recording.csv...]"));
@@ -128,6 +136,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.outputDir = parser.value(outputDirOption);
     result.recordings = parser.positionalArguments();
     result.results = parser.value(options.results);
+    result.quiet = parser.isSet(options.quiet);
     if (parser.isSet(templateOption) && result.templatePath.isEmpty())
         return usageError(tr("--template needs a file name."));
 

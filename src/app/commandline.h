@@ -28,6 +28,7 @@ public:
     QString outputDir; // one report per recording
     QStringList recordings;
     QString results;              // --results: one JSON line per recording
+    bool quiet = false;           // --quiet: errors only, no progress lines and no warnings
     QString exportCsv;            // --export-csv: the samples of the one recording
     std::optional<double> fromMs; // --from, --to: the export's window, ms from the start
     std::optional<double> toMs;
@@ -36,9 +37,11 @@ public:
     int exitAfterFirstPaint = 0;
 
     // Exit statuses: 1 when a report could not be written, 2 a usage error, 3 every report
-    // written but a verdict is FAIL.
+    // written but a verdict is FAIL, 4 every report written but a recording ends before its
+    // declared samples. 1 wins over all, 4 over 3: an incomplete recording's verdict is in doubt.
     static constexpr int UsageError = 2;
     static constexpr int VerdictFailed = 3;
+    static constexpr int RecordingIncomplete = 4;
 
     // arguments as main() got them, program name first. Needs no application
     // object, so the platform can be chosen afterwards.

@@ -24,7 +24,9 @@ struct DiagramRedraw::Private
 DiagramRedraw::DiagramRedraw(Recording &&recording, const QString &name, const QString &version)
     : d(new Private)
 {
-    d->caption = MeasurementReport::caption(name, ReadoutFormat::startTime(recording.ts));
+    d->caption =
+        MeasurementReport::caption(name, ReadoutFormat::startTime(recording.ts),
+                                   recording.samplesMissing(), recording.declaredSamples());
     const QString label = ReadoutFormat::timeAxisLabel(recording.ts, version);
     d->diagram.setupPlot();
     d->diagram.setRecording(std::move(recording), label);

@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "mainwindow.h"
 #include "reportrunner.h"
+#include "runtimefolder.h"
 #include "sampleexportrunner.h"
 #include "screenfit.h"
 #include "windowgeometry.h"
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine commandLine = CommandLine::parse(arguments);
+    RuntimeFolder::provide();
 
     if (commandLine.action == CommandLine::Help) {
         QCoreApplication app(argc, argv);

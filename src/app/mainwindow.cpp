@@ -8,6 +8,8 @@
 #include "formattracker.h"
 #include "framefitter.h"
 #include "legibleheaders.h"
+#include "loadnotes.h"
+#include "loadnotesmessage.h"
 #include "measurementreport.h"
 #include "pdfexport.h"
 #include "pictureimport.h"
@@ -85,13 +87,17 @@ MainWindow::MainWindow(QWidget *parent)
     new LegibleHeaders(ui->measureTable);
     recordingLoader = new RecordingLoader(this, ui->statusLabel);
     recordingLoader->setObjectName(QStringLiteral("recordingLoader"));
-    connect(
-        recordingLoader, &RecordingLoader::loaded, this,
-        [this](const QString &path, Recording *recording) { applyRecording(path, *recording); });
+    connect(recordingLoader, &RecordingLoader::loaded, this,
+            [this](const QString &path, Recording *recording) {
+                const QStringList notes = LoadNotes::of(*recording);
+                applyRecording(path, *recording);
+                LoadNotesMessage::show(this, path, notes);
+            });
     connect(recordingLoader, &RecordingLoader::failed, this,
             [](const QString &path, const QString &error) {
                 QMessageBox box(QMessageBox::Information, QStringLiteral("error"),
-                                tr("%1 was not loaded.\n%2").arg(QFileInfo(path).fileName(), error),
+                                tr("%1 was not loaded.\n%2")
+                                    .arg(QuotedText::shortened(QFileInfo(path).fileName()), error),
                                 QMessageBox::Ok);
                 box.exec();
             });
@@ -272,7 +278,11 @@ void MainWindow::on_measureToReport_clicked()
     if (!curveloaded || recordingPlot->cursors().isEmpty())
         return;
     QTextCursor cursor = ui->textEdit->textCursor();
-    MeasurementReport::insert(cursor, MeasurementReport::caption(projectname, startTime()),
+    const Recording &recording = recordingPlot->recording();
+    MeasurementReport::insert(cursor,
+                              MeasurementReport::caption(projectname, startTime(),
+                                                         recording.samplesMissing(),
+                                                         recording.declaredSamples()),
                               recordingPlot->measurement(), recordingPlot->measurementColors());
     ui->textEdit->setTextCursor(cursor);
 }

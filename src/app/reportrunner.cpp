@@ -2,6 +2,7 @@
 
 #include "commandline.h"
 #include "diagramredraw.h"
+#include "loadnotes.h"
 #include "outputtarget.h"
 #include "pdfexport.h"
 #include "procedurefields.h"
@@ -82,9 +83,14 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         fail(commandLine.templatePath, error.isEmpty() ? tr("cannot read the template") : error);
         return 1;
     }
+    // Warnings are left out with --quiet; failures never are.
+    const auto warn = [&](const QString &file, const QString &text) {
+        if (!commandLine.quiet)
+            err << program << ": " << QDir::toNativeSeparators(file) << ": "
+                << tr("warning: %1").arg(oneLine(text)) << Qt::endl;
+    };
     for (const QString &problem : qAsConst(problems))
-        err << program << ": " << QDir::toNativeSeparators(commandLine.templatePath) << ": "
-            << tr("warning: %1").arg(oneLine(problem)) << Qt::endl;
+        warn(commandLine.templatePath, problem);
     const TestProcedure procedure = TemplateProcedure::of(&probe);
     QSet<QString> known = knownFields();
     const TemplateFields::Values judged = procedureFields(procedure, ProcedureResult());
@@ -94,8 +100,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         known.insert(ProcedureTexts::fieldName(check));
     for (const QString &name : TemplateFields::names(&probe)) {
         if (!known.contains(name))
-            err << program << ": " << QDir::toNativeSeparators(commandLine.templatePath) << ": "
-                << tr("warning: unknown field {{%1}} is left as written").arg(name) << Qt::endl;
+            warn(commandLine.templatePath, tr("unknown field {{%1}} is left as written").arg(name));
     }
 
     if (!commandLine.outputDir.isEmpty() && !QDir().mkpath(commandLine.outputDir)) {
@@ -126,6 +131,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     }
     ResultsLog results(commandLine.templatePath);
     int failedVerdicts = 0;
+    int incomplete = 0;
 
     const int total = commandLine.recordings.size();
     int failed = 0;
@@ -168,6 +174,9 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             failed_(input, error);
             continue;
         }
+        for (const QString &note : LoadNotes::of(recording))
+            warn(input, note);
+        const bool complete = recording.samplesMissing() == 0;
         ReportDocument doc;
         QCPDocumentObject diagrams;
         doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
@@ -197,6 +206,10 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         results.add(input, output, values, procedure, &result, QString());
         if (result.hasVerdict() && !result.passed())
             ++failedVerdicts;
+        if (!complete)
+            ++incomplete;
+        if (commandLine.quiet)
+            continue;
         err << QStringLiteral("[%1/%2] %3 -> %4 (%5 s)")
                    .arg(k + 1)
                    .arg(total)
@@ -213,5 +226,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     }
     if (failed > 0)
         return 1;
+    if (incomplete > 0)
+        return CommandLine::RecordingIncomplete;
     return failedVerdicts > 0 ? CommandLine::VerdictFailed : 0;
 }

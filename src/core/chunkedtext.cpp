@@ -1,5 +1,6 @@
 #include "chunkedtext.h"
 
+#include "binarysignature.h"
 #include "readingerrors.h"
 
 #include <algorithm>
@@ -65,9 +66,12 @@ bool ChunkedText::start(QString *errorString)
 {
     m_buffer.allocate(m_capacity);
     m_begin = m_end = m_buffer.get();
-    // Four bytes tell every byte-order mark apart.
-    while (m_end - m_begin < 4 && !m_atEnd) {
-        if (!readRaw(m_end, std::min<qint64>(m_chunkSize, m_capacity), errorString))
+    // Four bytes tell every byte-order mark apart, the first few hundred a file that is no text;
+    // these are read whatever the chunk size, so that it cannot change what is refused.
+    const qint64 probe = std::min<qint64>(BinarySignature::ProbeSize + 3, m_capacity);
+    while (m_end - m_begin < probe && !m_atEnd) {
+        const qint64 room = m_capacity - (m_end - m_begin);
+        if (!readRaw(m_end, std::min<qint64>(m_chunkSize, room), errorString))
             return false;
     }
     const qint64 size = m_end - m_begin;
@@ -96,6 +100,12 @@ bool ChunkedText::start(QString *errorString)
         m_begin += 3;
         m_markSize = 3;
         m_markedUtf8 = true;
+    }
+    // Wide text is full of NUL bytes; what is not wide must not hold them.
+    const QString kind = BinarySignature::kindOf(m_begin, m_end - m_begin);
+    if (!kind.isEmpty()) {
+        setError(errorString, BinarySignature::refusal(kind));
+        return false;
     }
     // Keeps reading while only the mark came.
     while (m_begin == m_end && !m_atEnd) {

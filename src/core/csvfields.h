@@ -21,9 +21,10 @@ struct Field
     bool isEmpty() const { return begin == end; }
 };
 
-inline const char *skipSpace(const char *p, const char *end)
+// White space, but never the separator: in tab-separated text a tab separates.
+inline const char *skipSpace(const char *p, const char *end, char separator = '\0')
 {
-    while (p != end && *p != '\n' && NumberParse::isSpace(*p))
+    while (p != end && *p != '\n' && NumberParse::isSpace(*p) && *p != separator)
         ++p;
     return p;
 }
@@ -35,7 +36,7 @@ inline const char *skipSpace(const char *p, const char *end)
 inline const char *closingQuote(const char *p, const char *end, char separator,
                                 const char **fieldEnd)
 {
-    p = skipSpace(p, end);
+    p = skipSpace(p, end, separator);
     if (p == end || *p != '"')
         return nullptr;
     for (++p; p != end && *p != '\n'; ++p) {
@@ -45,7 +46,7 @@ inline const char *closingQuote(const char *p, const char *end, char separator,
             ++p;
             continue;
         }
-        const char *rest = skipSpace(p + 1, end);
+        const char *rest = skipSpace(p + 1, end, separator);
         if (rest != end && *rest != separator && *rest != '\n')
             return nullptr;
         *fieldEnd = rest;
@@ -75,7 +76,7 @@ inline Field fieldText(Field field, char separator)
 {
     const char *ignored;
     if (const char *close = closingQuote(field.begin, field.end, separator, &ignored))
-        return {skipSpace(field.begin, field.end) + 1, close};
+        return {skipSpace(field.begin, field.end, separator) + 1, close};
     return field;
 }
 

@@ -32,7 +32,16 @@ struct Recording
     // built yet.
     std::shared_ptr<const MeasurementStatistics> statistics[4];
 
+    // Channel values of the sample lines read that were missing or did not convert; they read as
+    // 0. firstUnreadableLine is the file line (from 1) of the first, 0 when there is none.
+    qint64 unreadableValues = 0;
+    qint64 firstUnreadableLine = 0;
+
     int sampleCount() const { return values[0].size(); }
+    // A file that ends early holds fewer samples than its header declares; the rest are missing,
+    // not zero.
+    qint64 declaredSamples() const { return qint64(du) * 1000; }
+    qint64 samplesMissing() const { return qMax<qint64>(declaredSamples() - sampleCount(), 0); }
 };
 
 #endif

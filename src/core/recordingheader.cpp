@@ -119,7 +119,7 @@ char separatorOf(const QByteArray &sampleCountLine)
         if (sampleCountLine.at(i) == ',' || sampleCountLine.at(i) == ';')
             return sampleCountLine.at(i);
     }
-    return ',';
+    return sampleCountLine.contains('\t') ? '\t' : ',';
 }
 
 void findValues(Header *header)

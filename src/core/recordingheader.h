@@ -95,7 +95,8 @@ bool checkTextLength(const std::string &utf8, int line, const QString &what, QSt
 // U+FFFD, so they show as something odd rather than acting on a terminal or a diagram's XML.
 std::string withoutControls(const std::string &utf8);
 
-// The separator is the last ',' or ';' on the sample count's line, a number without either.
+// The separator is the last ',' or ';' on the sample count's line; without either a tab when
+// it holds one ("Text (tab delimited)" and "Unicode text" exports), else ','.
 char separatorOf(const QByteArray &sampleCountLine);
 
 // Of each line the last field counts. A spreadsheet pads its lines with empty fields up to the

@@ -46,7 +46,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     auto toInt = [&field](int line, bool *ok = nullptr) {
         return NumberParse::toInt(field(line).begin, field(line).end, ok);
     };
-    header.decimalComma = header.separator == ';';
+    // Between tabs a comma can only be a decimal comma.
+    header.decimalComma = header.separator == ';' || header.separator == '\t';
     for (int k = 0; k < 4; ++k)
         header.decimalComma = header.decimalComma || header.values[7 + k].contains(',');
 
@@ -155,38 +156,59 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     };
 
     int i = 0;
+    // Parses the whole lines in [text.begin(), blockEnd) as far as the declared count goes.
+    auto parseTo = [&](const char *blockEnd) {
+        const char *p = text.begin();
+        while (p != blockEnd && i < n) {
+            if (i == capacity && !grow(nextCapacity(i, p)))
+                return false;
+            const char *lineBegin = p;
+            switch (header.separator) {
+            case ';':
+                p = parseSamples<';'>(p, blockEnd, &i, capacity, options.maxLineLength, &state);
+                break;
+            case '\t':
+                p = parseSamples<'\t'>(p, blockEnd, &i, capacity, options.maxLineLength, &state);
+                break;
+            default:
+                p = parseSamples<','>(p, blockEnd, &i, capacity, options.maxLineLength, &state);
+            }
+            if (!p) {
+                setError(errorString,
+                         lineTooLongMessage(HeaderLines + 1 + qint64(i), options.maxLineLength));
+                return false;
+            }
+            parsedBytes += p - lineBegin;
+        }
+        text.consume(p);
+        summarize(i);
+        return true;
+    };
     // What was read last; all before it has been searched for line ends, so a long line is
     // searched once however many chunks it spans.
     qint64 fresh = text.size();
     while (i < n) {
-        const char *blockEnd = text.end();
-        if (!text.atEnd()) {
-            const char *freshBegin = text.end() - fresh;
-            blockEnd = afterLastLf(freshBegin, text.end());
-            if (blockEnd == freshBegin)
-                blockEnd = text.begin();
-        }
-        if (blockEnd != text.begin()) {
-            const char *p = text.begin();
-            while (p != blockEnd && i < n) {
-                if (i == capacity && !grow(nextCapacity(i, p)))
-                    return false;
-                const char *lineBegin = p;
-                p = header.separator == ';' ? parseSamples<';'>(p, blockEnd, &i, capacity,
-                                                                options.maxLineLength, &state)
-                                            : parseSamples<','>(p, blockEnd, &i, capacity,
-                                                                options.maxLineLength, &state);
-                if (!p) {
-                    setError(errorString, lineTooLongMessage(HeaderLines + 1 + qint64(i),
-                                                             options.maxLineLength));
-                    return false;
-                }
-                parsedBytes += p - lineBegin;
+        if (text.atEnd()) {
+            // A last line without its LF is the last sample when it is the one declared last;
+            // earlier, the file was cut in the middle of it and its values are not whole.
+            const char *tail = afterLastLf(text.begin(), text.end());
+            if (!parseTo(tail))
+                return false;
+            if (i == n - 1 && text.size() > 0 && !parseTo(text.end()))
+                return false;
+            // Left out or not, a line beyond the bound is refused as anywhere else.
+            if (i < n && text.size() > options.maxLineLength) {
+                setError(errorString,
+                         lineTooLongMessage(HeaderLines + 1 + qint64(i), options.maxLineLength));
+                return false;
             }
-            text.consume(p);
-            summarize(i);
+            break;
         }
-        if (i == n || (text.atEnd() && text.size() == 0))
+        const char *freshBegin = text.end() - fresh;
+        const char *blockEnd = afterLastLf(freshBegin, text.end());
+        if (blockEnd != freshBegin && !parseTo(blockEnd))
+            return false;
+        if (i == n)
             break;
         if (text.size() > options.maxLineLength) {
             setError(errorString,
@@ -218,6 +240,9 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         pyramids[k]->squeeze();
     }
     std::copy(state.ymax, state.ymax + 4, rec.ymax);
+    rec.unreadableValues = state.unreadable;
+    if (state.firstUnreadable >= 0)
+        rec.firstUnreadableLine = HeaderLines + 1 + qint64(state.firstUnreadable);
     for (int k = 0; k < 4; ++k)
         rec.pyramid[k] = std::move(pyramids[k]);
 

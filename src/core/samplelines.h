@@ -27,7 +27,7 @@ Q_NEVER_INLINE const char *readAwkwardField(const char *p, const char *end, bool
     const char *begin = p;
     const char *stop;
     if (const char *close = closingQuote(p, end, Separator, &quotedEnd)) {
-        begin = skipSpace(p, end) + 1;
+        begin = skipSpace(p, end, Separator) + 1;
         stop = close;
     } else {
         stop = quotedEnd = plainFieldEnd(p, end, Separator);
@@ -46,11 +46,11 @@ inline const char *readSampleField(const char *p, const char *end, bool decimalC
     // included) around them being what Qt trims too. With ';' between fields the decimal mark
     // is a comma.
     constexpr char point = Separator == ';' ? ',' : '.';
-    const char *q = skipSpace(p, end);
+    const char *q = skipSpace(p, end, Separator);
     double value;
     q = NumberParse::scanPlainDouble(q, end, &value, point);
     if (q) {
-        q = skipSpace(q, end);
+        q = skipSpace(q, end, Separator);
         if (q == end || *q == Separator || *q == '\n') {
             *raw = value;
             *number = true;
@@ -67,6 +67,10 @@ struct SampleState
     const double *fullScale;
     bool anyNumber = false;
     bool decimalComma = false;
+    // Channel values that were missing or did not convert and read as 0, and the first sample
+    // (counted from 0) that had one; -1 while there is none.
+    qint64 unreadable = 0;
+    int firstUnreadable = -1;
 };
 
 // Reads whole lines from [p, end) into samples i, i + 1, ... up to count - 1, scaled to percent
@@ -88,15 +92,24 @@ static const char *parseSamples(const char *p, const char *end, int *index, int 
                                  state->fullScale[3]};
     const bool decimalComma = state->decimalComma;
     bool anyNumber = state->anyNumber;
+    qint64 unreadable = state->unreadable;
+    int firstUnreadable = state->firstUnreadable;
     for (; i < count && p != end; ++i) {
         const char *const lineBegin = p;
         // Missing fields read as 0, like an empty field.
         double raw[4] = {};
+        int numbers = 0;
         p = fieldEnd(p, end, Separator);
         for (int k = 0; k < 4 && p != end && *p == Separator; ++k) {
             bool number = false;
             p = readSampleField<Separator>(p + 1, end, decimalComma, &raw[k], &number);
-            anyNumber |= number;
+            numbers += number;
+        }
+        anyNumber |= numbers > 0;
+        if (Q_UNLIKELY(numbers < 4)) {
+            unreadable += 4 - numbers;
+            if (firstUnreadable < 0)
+                firstUnreadable = i;
         }
         if (p != end && *p != '\n') {
             const void *lf = std::memchr(p, '\n', size_t(end - p));
@@ -118,6 +131,8 @@ static const char *parseSamples(const char *p, const char *end, int *index, int 
     }
     std::copy(top, top + 4, state->ymax);
     state->anyNumber = anyNumber;
+    state->unreadable = unreadable;
+    state->firstUnreadable = firstUnreadable;
     *index = i;
     return p;
 }

@@ -161,9 +161,15 @@ bool parseTime(const QString &text, double *ms)
 
 } // namespace
 
-QString MeasurementReport::caption(const QString &recording, const QString &startTime)
+QString MeasurementReport::caption(const QString &recording, const QString &startTime,
+                                   qint64 samplesMissing, qint64 samplesDeclared)
 {
-    return QStringLiteral("Recording %1, started %2").arg(recording, startTime);
+    const QString caption = QStringLiteral("Recording %1, started %2").arg(recording, startTime);
+    if (samplesMissing <= 0)
+        return caption;
+    return caption + QStringLiteral(", %1 of its %2 samples missing")
+                         .arg(samplesMissing)
+                         .arg(samplesDeclared);
 }
 
 QVector<QTextTable *> MeasurementReport::tables(QTextDocument *doc)

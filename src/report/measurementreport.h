@@ -21,8 +21,10 @@ public:
     static QTextTable *insert(QTextCursor &cursor, const QString &caption,
                               const MeasurementTable &table, const QVector<QColor> &rowColors);
 
-    // The caption line above a measurement of that recording.
-    static QString caption(const QString &recording, const QString &startTime);
+    // The caption line above a measurement of that recording. A recording that ended early says
+    // so in it: its measurements cover only the samples it holds.
+    static QString caption(const QString &recording, const QString &startTime,
+                           qint64 samplesMissing = 0, qint64 samplesDeclared = 0);
 
     // The measurement tables insert() wrote into doc, in document order, recognised by their
     // titles.

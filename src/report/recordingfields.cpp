@@ -35,6 +35,7 @@ TemplateFields::Values recordingFields(const Recording &recording, const QString
     values.insert(QStringLiteral("start_utc"), ReadoutFormat::startTimeUtc(recording.ts));
     values.insert(QStringLiteral("timezone"), ReadoutFormat::timeZone(recording.ts));
     values.insert(QStringLiteral("samples"), QString::number(samples));
+    values.insert(QStringLiteral("samples_missing"), QString::number(recording.samplesMissing()));
     values.insert(QStringLiteral("duration"), MeasurementTable::timeText(samples, recording.tb));
     values.insert(QStringLiteral("timebase"),
                   QString::number(recording.tb) + QStringLiteral(" ms"));

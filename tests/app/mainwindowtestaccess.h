@@ -42,15 +42,17 @@ struct MainWindowTestAccess
     }
 };
 
-// Runs `answer` on the next visible dialog of type T as soon as it shows up,
-// so a test can drive a slot that opens one.
+// Runs `answer` on the next visible modal dialog of type T as soon as it shows up,
+// so a test can drive a slot that opens one; a message standing beside the window
+// (the notes after a load) waits for no answer and is passed over.
 template <typename T>
 void answerNextDialog(const std::function<void(T *)> &answer, int attempts = 200)
 {
     QTimer::singleShot(20, [answer, attempts]() {
         T *dialog = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *candidate = qobject_cast<T *>(w); candidate && candidate->isVisible())
+            if (auto *candidate = qobject_cast<T *>(w);
+                candidate && candidate->isVisible() && candidate->isModal())
                 dialog = candidate;
         if (dialog) {
             answer(dialog);

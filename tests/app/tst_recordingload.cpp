@@ -86,6 +86,8 @@ private slots:
     void failureMidwayChangesNothing();
     void secondLoadWhileOneRuns();
     void closingWhileLoading();
+    void loadNotesShown_data();
+    void loadNotesShown();
 
 private:
     QTemporaryDir workDir;
@@ -296,3 +298,59 @@ void TstRecordingLoad::closingWhileLoading()
 
 QTEST_MAIN(TstRecordingLoad)
 #include "tst_recordingload.moc"
+
+// A recording that loads but ends early, holds values that cannot be right or unreadable ones is
+// shown all the same, with a message that names the file and says what is wrong.
+void TstRecordingLoad::loadNotesShown_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("message");
+
+    QByteArray cut = recording(2, 5);
+    cut.truncate(cut.indexOf("\n1500,") + 5);
+    QTest::newRow("ends in the middle of a line")
+        << cut << 1500
+        << QStringLiteral("run.csv was loaded, but:\n- The file holds 1500 of the 2000 samples its "
+                          "header declares; from 1500 ms on, data is missing.");
+    QByteArray wrongScale = recording(1, 5);
+    wrongScale.replace("\n7,5,20,", "\n7,5,2000,");
+    QTest::newRow("beyond full scale")
+        << wrongScale << 1000
+        << QStringLiteral("run.csv was loaded, but:\n- P2 reaches 2000 C, 1000 % of its full scale "
+                          "of 200 C: a decimal separator read as a thousands separator?");
+    QByteArray shortLines = recording(1, 5);
+    shortLines.replace("\n3,5,20,-2,1\n", "\n3,5,20\n").replace("\n9,5,", "\n9,,");
+    QTest::newRow("short lines")
+        << shortLines << 1000
+        << QStringLiteral("run.csv was loaded, but:\n- 3 channel values were missing or could not "
+                          "be read and show as 0, the first on line 19.");
+    QTest::newRow("sound recording") << recording(1, 5) << 1000 << QString();
+}
+
+void TstRecordingLoad::loadNotesShown()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, points);
+    QFETCH(QString, message);
+
+    startLoad(write("run.csv", content));
+    QVERIFY(MainWindowTestAccess::waitForLoad(*window));
+    // The message comes with the recording and stands beside the window, waiting for nothing; a
+    // sound recording gets none.
+    QTest::qWait(50);
+    auto *box = window->findChild<QMessageBox *>(QStringLiteral("loadNotesMessage"));
+    if (message.isEmpty()) {
+        QVERIFY(!box || !box->isVisible());
+    } else {
+        QVERIFY(box);
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), message);
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        QVERIFY(!box->isModal());
+        box->close();
+    }
+    QCOMPARE(status()->text(), QStringLiteral("run"));
+    QCOMPARE(plot()->graph(0)->dataCount(), points);
+    QCOMPARE(MainWindowTestAccess::curveloaded(*window), true);
+}

@@ -36,6 +36,11 @@ inline QByteArray difference(const Recording &a, const Recording &b, bool compar
     if (a.ts != b.ts || a.tc != b.tc || a.th != b.th || a.ed != b.ed || a.du != b.du ||
         a.tb != b.tb || (compareText && a.rc != b.rc))
         return "header integers or rc differ";
+    if (a.unreadableValues != b.unreadableValues || a.firstUnreadableLine != b.firstUnreadableLine)
+        return "unreadable values: " + QByteArray::number(a.unreadableValues) + " from line " +
+               QByteArray::number(a.firstUnreadableLine) + " vs " +
+               QByteArray::number(b.unreadableValues) + " from line " +
+               QByteArray::number(b.firstUnreadableLine);
     for (int k = 0; k < 4; ++k) {
         if (!sameDouble(a.e[k], b.e[k]) || (compareText && a.u[k] != b.u[k]))
             return "e or u of channel " + QByteArray::number(k) + " differ";
@@ -43,7 +48,8 @@ inline QByteArray difference(const Recording &a, const Recording &b, bool compar
             return "ymax of channel " + QByteArray::number(k) + ": " + describe(a.ymax[k]) +
                    " vs " + describe(b.ymax[k]);
         if (a.values[k].size() != b.values[k].size())
-            return "sample counts differ";
+            return "sample counts differ: " + QByteArray::number(a.values[k].size()) + " vs " +
+                   QByteArray::number(b.values[k].size());
         for (int i = 0; i < a.values[k].size(); ++i) {
             const double p = a.values[k].at(i);
             const double q = b.values[k].at(i);
@@ -65,7 +71,7 @@ inline int quotedFieldEnd(const QString &line, int start, QChar separator, int *
 {
     const int n = line.size();
     int p = start;
-    while (p < n && line.at(p).isSpace())
+    while (p < n && line.at(p).isSpace() && line.at(p) != separator)
         ++p;
     if (p == n || line.at(p) != QLatin1Char('"'))
         return -1;
@@ -81,7 +87,7 @@ inline int quotedFieldEnd(const QString &line, int start, QChar separator, int *
         if (close)
             *close = p;
         int rest = p + 1;
-        while (rest < n && line.at(rest).isSpace())
+        while (rest < n && line.at(rest).isSpace() && line.at(rest) != separator)
             ++rest;
         return rest == n || line.at(rest) == separator ? rest : -1;
     }
@@ -183,6 +189,14 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
                             bool markedUtf8 = false)
 {
     using namespace Reference;
+    // Office files, pictures, PDFs and whatever has NUL bytes near its start are no text.
+    for (const char *signature : {"PK\x03\x04", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", "\x89PNG",
+                                  "\xFF\xD8\xFF", "GIF8", "%PDF"}) {
+        if (bytes.startsWith(signature))
+            return false;
+    }
+    if (bytes.left(512).count('\0') >= 4)
+        return false;
     QByteArrayList lines = bytes.split('\n');
     for (int i = 0; i + 1 < lines.size(); ++i) {
         if (lines[i].endsWith('\r'))
@@ -196,11 +210,14 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
         return QString(QLatin1String(line.constData(), line.size()));
     };
 
-    // The last ',' or ';' of the sample count's line separates the fields.
+    // The last ',' or ';' of the sample count's line separates the fields; without either a tab
+    // does, when the line holds one.
     const QString countLine = latin1(lines[5]);
     const int comma = countLine.lastIndexOf(QLatin1Char(','));
     const int semicolon = countLine.lastIndexOf(QLatin1Char(';'));
-    const QChar separator = semicolon > comma ? QLatin1Char(';') : QLatin1Char(',');
+    QChar separator = semicolon > comma ? QLatin1Char(';') : QLatin1Char(',');
+    if (comma < 0 && semicolon < 0 && countLine.contains(QLatin1Char('\t')))
+        separator = QLatin1Char('\t');
 
     // The last field of a line counts; if most lines end in an empty field, a spreadsheet padded
     // them, and the last non-empty field counts when it stands in the column most values do.
@@ -232,7 +249,7 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
         for (int n = 0; n < 15; ++n)
             value << (last[n] >= column ? fieldText(header[n].at(last[n]), separator) : QString());
     }
-    bool decimalComma = separator == QLatin1Char(';');
+    bool decimalComma = separator == QLatin1Char(';') || separator == QLatin1Char('\t');
     for (int k = 0; k < 4; ++k)
         decimalComma = decimalComma || value[7 + k].contains(QLatin1Char(','));
 
@@ -266,15 +283,24 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
         rec.e[k] = toNumber(value[7 + k], decimalComma);
         rec.u[k] = value[11 + k].trimmed().toStdString();
     }
-    // A sample per line after the header, empty lines too, up to the count declared.
+    // A sample per line after the header, empty lines too, up to the count declared. A last
+    // line without its LF before the last declared sample is a line cut short, not a sample.
     bool anyNumber = false;
+    const bool lastCut = !bytes.endsWith('\n');
     for (int i = 0; i < rec.du * 1000 && 15 + i < lineCount; ++i) {
+        if (lastCut && 15 + i == lineCount - 1 && i != rec.du * 1000 - 1)
+            break;
         const QStringList fields = splitFields(latin1(lines[15 + i]), separator);
         for (int k = 0; k < 4; ++k) {
             bool number;
             const double raw =
                 toNumber(fieldText(fields.value(k + 1), separator), decimalComma, &number);
             anyNumber = anyNumber || number;
+            if (!number) {
+                ++rec.unreadableValues;
+                if (rec.firstUnreadableLine == 0)
+                    rec.firstUnreadableLine = 16 + i;
+            }
             const double scaled = raw * 100 / rec.e[k];
             rec.values[k].append(scaled);
             if (scaled > rec.ymax[k])

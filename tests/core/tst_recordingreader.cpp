@@ -1,3 +1,4 @@
+#include "loadnotes.h"
 #include "recordingreader.h"
 #include "recordingreference.h"
 #include "testfiles.h"
@@ -37,6 +38,12 @@ private slots:
     void samples();
     void refused_data();
     void refused();
+    void incomplete_data();
+    void incomplete();
+    void loadNotes_data();
+    void loadNotes();
+    void tabsAndUnicodeText_data();
+    void tabsAndUnicodeText();
     void acceptsUpToTheLimit();
 #ifdef Q_OS_LINUX
     void declaredLengthTakesNoMemory_data();
@@ -451,8 +458,9 @@ void TestRecordingReader::samples_data()
                                   "0,1,2,3,4\r\n1,5,6,7,8\r\n"
                            << scales << QVector<double>{1, 2, 3, 4, 5, 6, 7, 8}
                            << QVector<double>{50, 3, 14, 200};
-    QTest::newRow("no final line end")
-        << deviceHeader() + "0,1,2,3,4" << scales << QVector<double>{1, 2, 3, 4}
+    // Before the last declared sample a last line without its end was cut, and is no sample.
+    QTest::newRow("cut last line left out")
+        << deviceHeader() + "0,1,2,3,4\n1,5,6,7,8" << scales << QVector<double>{1, 2, 3, 4}
         << QVector<double>{10, 1, 6, 100};
     QTest::newRow("UTF-16 LE") << encoded(deviceHeader() + "0,1,2,3,4\r\n", "UTF-16LE", "\xFF\xFE")
                                << scales << QVector<double>{1, 2, 3, 4}
@@ -639,6 +647,29 @@ void TestRecordingReader::refused_data()
     QTest::newRow("text on line 2 of 1 MB")
         << deviceFile().replace("Test run 7", QByteArray(1000000, 'r')) << max
         << tooLong.arg("text").arg(2).arg(1000000);
+
+    // Files picked by mistake are named for what they are; none of their bytes is quoted.
+    const QString notText = QStringLiteral("This is not a text file: it looks like %1.");
+    QTest::newRow("xlsx (ZIP)") << QByteArray("PK\x03\x04\x14\x00\x06\x00\x08\x00", 12) +
+                                       deviceFile()
+                                << max << notText.arg("a spreadsheet or other office file (ZIP)");
+    QTest::newRow("xls (compound file)")
+        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(500, '\0') << max
+        << notText.arg("an older Office file (xls, doc)");
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n\x00\x00\x00\rIHDR", 16) << max
+                         << notText.arg("a picture (PNG)");
+    QTest::newRow("JPEG") << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11) << max
+                          << notText.arg("a picture (JPEG)");
+    QTest::newRow("PDF") << QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n") << max
+                         << notText.arg("a PDF document");
+    QTest::newRow("NUL bytes after a header line")
+        << QByteArray("Start,1589359200\n") + QByteArray("\x7f"
+                                                         "ELF\x02\x01\x01\x00\x00\x00\x00",
+                                                         12)
+        << max << notText.arg("a binary file (it holds NUL bytes)");
+    QTest::newRow("UTF-16 without its byte-order mark")
+        << encoded(deviceFile(), "UTF-16LE", QByteArray()) << max
+        << notText.arg("a binary file (it holds NUL bytes)");
 }
 
 void TestRecordingReader::refused()
@@ -658,6 +689,150 @@ void TestRecordingReader::refused()
     QCOMPARE(rec.du, 7);
     QCOMPARE(rec.values[2].size(), 1);
     QCOMPARE(rec.values[0].size(), 0);
+}
+
+// A file that ends before the samples its header declares holds the samples it has; the missing
+// ones are missing, not zero, and a line cut in its middle is not a sample.
+void TestRecordingReader::incomplete_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("held");
+    QTest::addColumn<qint64>("missing");
+    QTest::addColumn<double>("lastValue"); // channel 0 of the last sample held, in percent
+
+    QByteArray lines;
+    for (int i = 0; i < 999; ++i)
+        lines += QByteArray::number(i) + ',' + QByteArray::number(i % 10) + ",2,3,4\n";
+    QTest::newRow("cut in the middle of a line")
+        << deviceHeader() + "0,1,2,3,4\n1,5,2,3,4\n2,7.5,2," << 2 << qint64(998) << 50.0;
+    QTest::newRow("cut in the middle of a number")
+        << deviceHeader("2") + "0,1,2,3,4\n1,5,2,3,4\n2,7" << 2 << qint64(1998) << 50.0;
+    QTest::newRow("cut at a line end") << deviceHeader() + "0,1,2,3,4\n1,5,2,3,4\n2,7.5,2,3,4\n"
+                                       << 3 << qint64(997) << 75.0;
+    QTest::newRow("cut at a CR LF line end")
+        << deviceHeader("1", {"10", "200", "50", "4"}, "\r\n") + "0,1,2,3,4\r\n1,5,2,3,4\r\n"
+        << 2 << qint64(998) << 50.0;
+    QTest::newRow("cut after the CR of a CR LF")
+        << deviceHeader("1", {"10", "200", "50", "4"}, "\r\n") + "0,1,2,3,4\r\n1,5,2,3,4\r" << 1
+        << qint64(999) << 10.0;
+    QTest::newRow("last declared line without its LF is whole")
+        << deviceHeader() + lines + "999,4,2,3,4" << 1000 << qint64(0) << 40.0;
+    QTest::newRow("last declared line with its LF") << deviceHeader() + lines + "999,4,2,3,4\n"
+                                                    << 1000 << qint64(0) << 40.0;
+    QTest::newRow("one line short, cut in it")
+        << deviceHeader() + lines.left(lines.lastIndexOf("998,")) + "998,8,2" << 998 << qint64(2)
+        << 70.0;
+}
+
+void TestRecordingReader::incomplete()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, held);
+    QFETCH(qint64, missing);
+    QFETCH(double, lastValue);
+
+    // Small chunks put the cut into a later chunk than the header.
+    for (const int chunkSize : {RecordingReader::ChunkSize, 7}) {
+        RecordingReader::Options options;
+        options.chunkSize = chunkSize;
+        Recording rec;
+        QString error;
+        QVERIFY2(RecordingReader::parse(data, &rec, &error, options), qPrintable(error));
+        QCOMPARE(rec.sampleCount(), held);
+        QCOMPARE(rec.samplesMissing(), missing);
+        for (int k = 0; k < 4; ++k) {
+            QCOMPARE(rec.values[k].size(), held);
+            QCOMPARE(rec.pyramid[k]->sampleCount(), qint64(held));
+        }
+        QCOMPARE(rec.values[0].constLast(), lastValue);
+        // No value was made up for the cut line.
+        QCOMPARE(rec.unreadableValues, qint64(0));
+        const QByteArray diff = difference(rec, readWithQString(data));
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
+}
+
+// What the user is told about a recording that loaded: each finding once, none for a sound one.
+void TestRecordingReader::loadNotes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("notes");
+
+    const QString missing = QStringLiteral("The file holds %1 of the %2 samples its header "
+                                           "declares; from %3 on, data is missing.");
+    const QString beyond = QStringLiteral("P%1 reaches %2, %3 % of its full scale of %4: a "
+                                          "decimal separator read as a thousands separator?");
+    const QString unreadable = QStringLiteral("%1 channel values were missing or could not be "
+                                              "read and show as 0, the first on line %2.");
+    QByteArray whole;
+    for (int i = 0; i < 1000; ++i)
+        whole += QByteArray::number(i) + ",9.5,-150,75,-6\n";
+    QTest::newRow("sound recording, values at 150 %") << deviceHeader() + whole << QStringList();
+    QTest::newRow("ends early") << deviceHeader("2").replace("tb,1", "tb,10") + whole
+                                << QStringList{missing.arg(1000).arg(2000).arg("10.00 s")};
+    QTest::newRow("ends in a cut line")
+        << deviceHeader() + "0,1,2,3,4\n1,2," << QStringList{missing.arg(1).arg(1000).arg("1 ms")};
+    QTest::newRow("thousands separator taken as decimals")
+        << deviceHeader() + "0,1,2,3,4\n" + QByteArray(whole).replace("9.5,", "9500,")
+        << QStringList{beyond.arg(1).arg("9500 bar").arg(95000).arg("10 bar")};
+    QTest::newRow("beyond full scale the other way")
+        << deviceHeader() + "0,1,2,3,-6.5\n" + whole.left(whole.lastIndexOf("999,"))
+        << QStringList{beyond.arg(4).arg("-6.5 %").arg(-163).arg("4 %")};
+    QTest::newRow("short lines and junk")
+        << deviceHeader() + "0,1,2,3,4\n1,1,2\n2,x,2,3,4\n" + whole.mid(whole.indexOf("\n3,") + 1)
+        << QStringList{unreadable.arg(3).arg(17)};
+    QTest::newRow("all at once") << deviceHeader("3") + "0,1,2,3,4\n1,1,2000,3\n"
+                                 << QStringList{
+                                        missing.arg(2).arg(3000).arg("2 ms"),
+                                        beyond.arg(2).arg("2000 mA").arg(1000).arg("200 mA"),
+                                        unreadable.arg(1).arg(17)};
+}
+
+void TestRecordingReader::loadNotes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, notes);
+
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
+    QCOMPARE(LoadNotes::of(rec), notes);
+}
+
+// Spreadsheets save "Text (tab delimited)" and "Unicode text" (UTF-16 with a byte-order mark,
+// tabs, CR LF and the locale's decimal comma); both read as the comma-separated export does.
+void TestRecordingReader::tabsAndUnicodeText_data()
+{
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("tabs") << QStringLiteral("example-head-tabs.txt");
+    QTest::newRow("UTF-16, tabs, CR LF, decimal commas")
+        << QStringLiteral("example-head-utf16.txt");
+}
+
+void TestRecordingReader::tabsAndUnicodeText()
+{
+    QFETCH(QString, fileName);
+
+    const QString folder = QStringLiteral(TRACEBOOK_SOURCE_DIR "/tests/core/recordings/");
+    Recording expected;
+    Recording rec;
+    QString error;
+    QVERIFY2(RecordingReader::readFile(folder + "example-head.csv", &expected, &error),
+             qPrintable(error));
+    QCOMPARE(expected.sampleCount(), 20);
+    QCOMPARE(expected.u[1], std::string("°C"));
+    QCOMPARE(expected.values[3].at(1), 72.42);
+    for (const int chunkSize : {RecordingReader::ChunkSize, 5}) {
+        RecordingReader::Options options;
+        options.chunkSize = chunkSize;
+        QVERIFY2(RecordingReader::readFile(folder + fileName, &rec, &error, options),
+                 qPrintable(error));
+        QCOMPARE(rec.rc, expected.rc);
+        QCOMPARE(rec.unreadableValues, qint64(0));
+        const QByteArray diff = difference(rec, expected);
+        QVERIFY2(diff.isEmpty(), diff.constData());
+    }
 }
 
 void TestRecordingReader::acceptsUpToTheLimit()
@@ -965,9 +1140,11 @@ void TestRecordingReader::readFileFailures_data()
     QTest::newRow("empty file") << QStringLiteral("empty") << QStringLiteral("The file is empty.");
     QTest::newRow("byte-order mark only")
         << QStringLiteral("mark") << QStringLiteral("The file holds only a byte-order mark.");
-    QTest::newRow("3 GB header field")
+    // Refused from its first bytes, before any of the 3 GB is read.
+    QTest::newRow("3 GB of NUL bytes in a header field")
         << QStringLiteral("huge field")
-        << QStringLiteral("Line 2 is longer than 1048576 bytes; the file contains no recording.");
+        << QStringLiteral("This is not a text file: it looks like a binary file (it holds NUL "
+                          "bytes).");
 #ifdef Q_OS_UNIX
     if (::getuid() != 0) {
         QTest::newRow("unreadable file")

@@ -14,6 +14,8 @@ class TestMeasurementReport : public QObject
 private slots:
     void cursorTimesSurviveTemplates_data();
     void cursorTimesSurviveTemplates();
+    void captionOfIncompleteRecording_data();
+    void captionOfIncompleteRecording();
 };
 
 void TestMeasurementReport::cursorTimesSurviveTemplates_data()
@@ -68,6 +70,37 @@ void TestMeasurementReport::cursorTimesSurviveTemplates()
     QTextDocument loadedOld;
     loadedOld.setHtml(old);
     QCOMPARE(MeasurementReport::cursorTimes(MeasurementReport::tables(&loadedOld).first()), times);
+}
+
+// A measurement of a recording that ended early covers only what it holds; the caption, which
+// a redraw writes afresh for each recording, says so, and a complete one's says nothing of it.
+void TestMeasurementReport::captionOfIncompleteRecording_data()
+{
+    QTest::addColumn<qint64>("missing");
+    QTest::addColumn<qint64>("declared");
+    QTest::addColumn<QString>("caption");
+
+    QTest::newRow("complete") << qint64(0) << qint64(2000)
+                              << QStringLiteral("Recording run, started then");
+    QTest::newRow("ended early")
+        << qint64(800) << qint64(2000)
+        << QStringLiteral("Recording run, started then, 800 of its 2000 samples missing");
+}
+
+void TestMeasurementReport::captionOfIncompleteRecording()
+{
+    QFETCH(qint64, missing);
+    QFETCH(qint64, declared);
+    QFETCH(QString, caption);
+
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    MeasurementTable measurement;
+    QTextTable *table = MeasurementReport::insert(
+        cursor, MeasurementReport::caption("old", "before", 5, 1000), measurement, {});
+    MeasurementReport::refill(table, MeasurementReport::caption("run", "then", missing, declared),
+                              measurement);
+    QCOMPARE(doc.firstBlock().text(), caption);
 }
 
 QTEST_MAIN(TestMeasurementReport)
