@@ -80,6 +80,7 @@ private:
     std::unique_ptr<MainWindow> window;
     QCustomPlot *plot() const { return window->findChild<QCustomPlot *>("plot"); }
     void exportThroughDialog(const QString &path);
+    void pressExport();
 };
 
 void TstSampleExportAction::initTestCase()
@@ -106,6 +107,18 @@ void TstSampleExportAction::cleanup()
 void TstSampleExportAction::exportThroughDialog(const QString &path)
 {
     answerNextDialog<QFileDialog>([path](QFileDialog *d) { typeFileName(d, path); });
+    pressExport();
+}
+
+void TstSampleExportAction::pressExport()
+{
+    // The fixture declares more samples than it holds: the note saying so is read and closed,
+    // and the window has the keyboard again.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("loadNotesMessage") && w->isVisible())
+            w->close();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
 }
 
@@ -165,7 +178,7 @@ void TstSampleExportAction::windowRefusesALinkToNothing()
         });
         typeFileName(d, link);
     });
-    QTest::keySequence(window.get(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    pressExport();
     QVERIFY(QTest::qWaitFor([&] { return !message.isEmpty(); }, 10000));
     QVERIFY2(message.contains("which does not exist"), qPrintable(message));
     QVERIFY(QFileInfo(link).isSymLink());
