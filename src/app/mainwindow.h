@@ -15,9 +15,12 @@
 // The desktop conveniences live in classes of their own that the constructor sets up:
 // WindowActions (shortcuts), FormatTracker (format buttons follow the cursor), FrameFitter
 // (text controls grow with the font), ControlHints (tool tips), FileDropHandler (dropped files)
-// and RecentFolders (where each file dialog opens). ProcedureControls judges each recording by
-// the report's test procedure (TestProcedure, stored in the template by TemplateProcedure) and
-// shows the verdict.
+// and RecentFolders (where each file dialog opens), RecentFiles (the Recent menu), DiagramToolBar
+// (sample export, time axis), DiagramKeys and TableCopy (keyboard cursors, Ctrl+C in the table),
+// LegibleHeaders and ReportPaper (dark styles), LoadNotesMessage (what a load found doubtful);
+// main() applies ScreenFit for small screens. ProcedureControls judges each recording by the
+// report's test procedure (TestProcedure, stored in the template by TemplateProcedure) and shows
+// the verdict.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
