@@ -8,6 +8,18 @@
 #include <QImage>
 #include <QString>
 
+#include "recordingreader.h"
+
+// A fixture recording parsed as a load would; a fixture the reader refuses is the test's fault.
+inline Recording parsedRecording(const QByteArray &bytes)
+{
+    Recording recording;
+    QString error;
+    if (!RecordingReader::parse(bytes, &recording, &error))
+        qFatal("fixture refused: %s", qPrintable(error));
+    return recording;
+}
+
 // Whole-file reads and writes for fixtures; an unreadable file reads as empty.
 inline QByteArray fileBytes(const QString &fileName)
 {

@@ -57,15 +57,6 @@ QByteArray recordingBytes(int thousands, int tb, double scale, const QByteArray 
     return b;
 }
 
-Recording read(const QByteArray &bytes)
-{
-    Recording recording;
-    QString error;
-    if (!RecordingReader::parse(bytes, &recording, &error))
-        qFatal("fixture refused: %s", qPrintable(error));
-    return recording;
-}
-
 // A template whose one diagram shows keys 100 to 900 of a 1 ms recording, values 0 to 50,
 // legend off, cursors at 200 ms, 600.5 ms and 1500 ms.
 QString makeTemplate(const QString &folder)
@@ -73,7 +64,7 @@ QString makeTemplate(const QString &folder)
     QCustomPlot plot;
     RecordingPlot view(&plot, RecordingPlot::standardColors());
     view.setupPlot();
-    view.setRecording(read(recordingBytes(2, 1, 1.0)), QStringLiteral("t0"));
+    view.setRecording(parsedRecording(recordingBytes(2, 1, 1.0)), QStringLiteral("t0"));
     plot.xAxis->setRange(100, 900);
     plot.yAxis->setRange(0, 50);
     plot.legend->setVisible(false);
@@ -98,7 +89,7 @@ void insertMeasurement(QTextCursor &cursor)
     QCustomPlot plot;
     RecordingPlot diagram(&plot, RecordingPlot::standardColors());
     diagram.setupPlot();
-    diagram.setRecording(read(recordingBytes(1, 1, 1.0)), QStringLiteral("t0"));
+    diagram.setRecording(parsedRecording(recordingBytes(1, 1, 1.0)), QStringLiteral("t0"));
     diagram.addCursor(600.5);
     diagram.addCursor(200);
     MeasurementReport::insert(cursor, MeasurementReport::caption("a", "then"),
@@ -173,7 +164,8 @@ void TestDiagramRedraw::redraw()
     const DiagramPicture before = onlyDiagram(&doc);
     QVERIFY(!before.isNull());
 
-    QCOMPARE(DiagramRedraw(read(recordingBytes(thousands, tb, 3.0)), "b", QStringLiteral("1.0"))
+    QCOMPARE(DiagramRedraw(parsedRecording(recordingBytes(thousands, tb, 3.0)), "b",
+                           QStringLiteral("1.0"))
                  .apply(&doc),
              1);
 
@@ -218,8 +210,9 @@ void TestDiagramRedraw::withoutStateShowsTheWholeRecording()
     QTextDocument doc;
     QTextCursor(&doc).insertText(QString(QChar::ObjectReplacementCharacter),
                                  QCPDocumentObject::pictureFormat(plain));
-    QCOMPARE(
-        DiagramRedraw(read(recordingBytes(2, 10, 1.0)), "b", QStringLiteral("1.0")).apply(&doc), 1);
+    QCOMPARE(DiagramRedraw(parsedRecording(recordingBytes(2, 10, 1.0)), "b", QStringLiteral("1.0"))
+                 .apply(&doc),
+             1);
     const DiagramState state = onlyDiagram(&doc).state();
     QCOMPARE(state.timeFromMs, 0.0);
     QCOMPARE(state.timeToMs, 20000.0);
@@ -248,7 +241,9 @@ void TestDiagramRedraw::measurementTableMeasuredAgain()
              (QVector<double>{200, 600}));
 
     // 10 ms apart, P1 three times the sample index: samples 20 and 60.
-    QCOMPARE(DiagramRedraw(read(recordingBytes(1, 10, 3.0)), "pump9", "1.0").apply(&loaded), 1);
+    QCOMPARE(
+        DiagramRedraw(parsedRecording(recordingBytes(1, 10, 3.0)), "pump9", "1.0").apply(&loaded),
+        1);
     QTextTable *t = MeasurementReport::tables(&loaded).first();
     auto cell = [t](int r, int c) {
         QTextCursor in = t->cellAt(r, c).firstCursorPosition();

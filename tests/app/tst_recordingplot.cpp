@@ -1,7 +1,8 @@
 // The diagram shared by the window and the command line: its cursors are data that the plot's
 // items only show, its state is what a report's diagram stores.
 #include "recordingplot.h"
-#include "recordingreader.h"
+
+#include "testfiles.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -17,11 +18,7 @@ Recording recording()
                    "U1,bar\nU2,C\nU3,mA\nU4,V\n";
     for (int i = 0; i < 1000; ++i)
         b += QByteArray::number(i) + "," + QByteArray::number(i / 100.0) + ",20,-2,1\n";
-    Recording r;
-    QString error;
-    if (!RecordingReader::parse(b, &r, &error))
-        qFatal("fixture refused: %s", qPrintable(error));
-    return r;
+    return parsedRecording(b);
 }
 
 } // namespace

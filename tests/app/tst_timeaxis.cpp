@@ -30,15 +30,6 @@ QByteArray recordingBytes(int thousands, int tb)
     return b;
 }
 
-Recording read(const QByteArray &bytes)
-{
-    Recording recording;
-    QString error;
-    if (!RecordingReader::parse(bytes, &recording, &error))
-        qFatal("fixture refused: %s", qPrintable(error));
-    return recording;
-}
-
 // The labels of the ticks inside the visible range, after a replot.
 QStringList tickLabels(QCustomPlot *plot)
 {
@@ -136,7 +127,7 @@ void TstTimeAxis::unitFollowsTheView()
     plot.resize(677, 400);
     RecordingPlot diagram(&plot, RecordingPlot::standardColors());
     diagram.setupPlot();
-    diagram.setRecording(read(recordingBytes(1, tb)), startLabel);
+    diagram.setRecording(parsedRecording(recordingBytes(1, tb)), startLabel);
     diagram.setTimeAxis(true);
     plot.xAxis->setRange(0, keyTo);
     QCOMPARE(tickLabels(&plot), labels);
@@ -230,7 +221,7 @@ void TstTimeAxis::redrawnDiagram()
     QCustomPlot plot;
     RecordingPlot diagram(&plot, RecordingPlot::standardColors());
     diagram.setupPlot();
-    diagram.setRecording(read(recordingBytes(1, 1)), QStringLiteral("t0"));
+    diagram.setRecording(parsedRecording(recordingBytes(1, 1)), QStringLiteral("t0"));
     diagram.setTimeAxis(timeAxis);
     plot.xAxis->setRange(100, 900);
 
@@ -240,7 +231,9 @@ void TstTimeAxis::redrawnDiagram()
     QTextCursor cursor(&doc);
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), diagram.recordDiagram(600, 400));
     // Another recording, 10 ms apart, drawn the way the command line does.
-    QCOMPARE(DiagramRedraw(read(recordingBytes(1, 10)), "b", QStringLiteral("1.0")).apply(&doc), 1);
+    QCOMPARE(DiagramRedraw(parsedRecording(recordingBytes(1, 10)), "b", QStringLiteral("1.0"))
+                 .apply(&doc),
+             1);
 
     cursor.setPosition(0);
     cursor.setPosition(1, QTextCursor::KeepAnchor);
