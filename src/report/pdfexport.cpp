@@ -13,6 +13,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
@@ -129,9 +130,20 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     // Qt's own image handler gets one for the print.
     PictureObject pictures;
     QObject *imageHandler = PictureObject::install(doc, &pictures);
+    // The editor may lay the report out for a zoomed view; the page is laid
+    // out at the screen's resolution whatever the view's zoom. The editor
+    // must not hear of the page's layout: its scroll bars would come or go and
+    // it would set its own page size again, in the middle of the print.
+    QAbstractTextDocumentLayout *layout = doc->documentLayout();
+    QPaintDevice *viewDevice = layout->paintDevice();
     const QSizeF editorPageSize = doc->pageSize();
-    doc->setPageSize(QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
-    doc->print(&printer);
+    {
+        const QSignalBlocker quiet(layout);
+        layout->setPaintDevice(nullptr);
+        doc->setPageSize(QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
+        doc->print(&printer);
+        layout->setPaintDevice(viewDevice);
+    }
     doc->setPageSize(editorPageSize);
     if (imageHandler)
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, imageHandler);

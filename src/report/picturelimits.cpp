@@ -139,6 +139,16 @@ QSizeF PictureLimits::pageTextArea(qreal dpi)
     return QSizeF(area.width() * dpi, area.height() * dpi);
 }
 
+qreal PictureLimits::deviceScale(const QTextDocument *doc)
+{
+    const QPaintDevice *device = doc ? doc->documentLayout()->paintDevice() : nullptr;
+    if (!device)
+        return 1;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal screenDpi = screen ? screen->logicalDotsPerInchY() : 96;
+    return device->logicalDpiY() / screenDpi;
+}
+
 QSizeF PictureLimits::availableArea(const QTextDocument *doc)
 {
     qreal dpi = 96;

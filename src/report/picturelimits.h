@@ -56,6 +56,10 @@ public:
     // Where a picture or diagram of doc may extend: the text width and page
     // height of the document where it has them, else those of an A4 page.
     static QSizeF availableArea(const QTextDocument *doc);
+    // How much larger a picture is drawn where doc is laid out for a device of another
+    // resolution than the screen (a printer, a zoomed editor), so it keeps its size on screen
+    // relative to the text; 1 for the screen itself.
+    static qreal deviceScale(const QTextDocument *doc);
 
 private:
     PictureLimits() = delete;

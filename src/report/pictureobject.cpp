@@ -72,15 +72,7 @@ QSizeF PictureObject::intrinsicSize(QTextDocument *doc, int posInDocument,
         else
             size.setHeight(size.width() * pixels.height() / pixels.width());
     }
-    // Like Qt's handler: on a printer of another resolution, keep the size
-    // the picture has on screen.
-    if (doc) {
-        if (const QPaintDevice *device = doc->documentLayout()->paintDevice()) {
-            const QScreen *screen = QGuiApplication::primaryScreen();
-            const qreal screenDpi = screen ? screen->logicalDotsPerInchY() : 96;
-            size *= device->logicalDpiY() / screenDpi;
-        }
-    }
+    size *= PictureLimits::deviceScale(doc);
     return PictureLimits::fitted(size, PictureLimits::availableArea(doc));
 }
 

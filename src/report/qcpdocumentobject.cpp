@@ -121,7 +121,8 @@ QSizeF QCPDocumentObject::intrinsicSize(QTextDocument *doc, int posInDocument,
     // resolution) would run past the right margin and be cut off; shrink it.
     if (!doc)
         return diagram.size();
-    return PictureLimits::fitted(diagram.size(), PictureLimits::availableArea(doc));
+    return PictureLimits::fitted(diagram.size() * PictureLimits::deviceScale(doc),
+                                 PictureLimits::availableArea(doc));
 }
 
 void QCPDocumentObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc,
