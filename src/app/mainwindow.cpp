@@ -3,6 +3,7 @@
 
 #include "controlhints.h"
 #include "diagramtoolbar.h"
+#include "editorzoom.h"
 #include "filedrophandler.h"
 #include "filesuffix.h"
 #include "formattracker.h"
@@ -126,6 +127,7 @@ MainWindow::MainWindow(QWidget *parent)
             openTemplate(path);
     });
     new DiagramToolBar(this, recordingPlot, [this] { return projectname; });
+    new EditorZoom(this, commandBar, ui->textEdit);
     auto *actions = new WindowActions(this, ui);
     connect(actions, &WindowActions::saveRequested, this, [this] { saveTemplateInPlace(); });
     new FormatTracker(ui->textEdit,
