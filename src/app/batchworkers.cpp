@@ -9,9 +9,9 @@
 #include <QProcess>
 
 #include <cstdio>
-#include <deque>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,9 +55,9 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
         bool gone = false;
     };
     std::vector<std::unique_ptr<Worker>> workers;
-    std::deque<int> pending;
+    std::set<int> pending; // the first one first, also when one comes back
     for (int i = 0; i < items.size(); ++i)
-        pending.push_back(i);
+        pending.insert(i);
     QMap<int, ReportOutcome> finished; // waiting for the ones before them
     int next = 0;
     int alive = 0;
@@ -78,8 +78,8 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
             worker.process->closeWriteChannel();
             return;
         }
-        worker.item = pending.front();
-        pending.pop_front();
+        worker.item = *pending.begin();
+        pending.erase(pending.begin());
         const BatchItem &item = items.at(worker.item);
         worker.process->write(jsonLine({{indexKey, worker.item},
                                         {numberKey, worker.item + 1},
@@ -113,14 +113,14 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
                 return;
             worker->gone = true;
             --alive;
+            if (!started)
+                startError = why;
             if (worker->item >= 0) {
-                if (started) {
+                if (started)
                     finished.insert(worker->item,
                                     maker.refuse(items.at(worker->item).recording, why));
-                } else {
-                    pending.push_front(worker->item);
-                    startError = why;
-                }
+                else
+                    pending.insert(worker->item);
                 worker->item = -1;
             }
             // Another takes its place while there is work, unless workers cannot be started.
@@ -136,7 +136,9 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
                          [=] { ended(howItEnded(*process), true); });
         ++alive;
         process->start(m_program, m_arguments + QStringList{QStringLiteral("--batch-worker")});
-        feed(*worker);
+        // A program that cannot be started may be known as such at once.
+        if (!worker->gone)
+            feed(*worker);
     };
     for (int i = 0; i < m_jobs && !pending.empty(); ++i)
         start();
@@ -155,8 +157,8 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
 
     // What no worker could make is made here.
     while (!pending.empty()) {
-        const int index = pending.front();
-        pending.pop_front();
+        const int index = *pending.begin();
+        pending.erase(pending.begin());
         ReportOutcome outcome = maker.make(items.at(index), index + 1, items.size());
         if (!startError.isEmpty()) {
             outcome.messages.prepend(ReportMaker::warningLine(
