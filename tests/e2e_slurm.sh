@@ -178,6 +178,8 @@ made logs/task-*.log | sort >all-made
 sort lists/today.txt | sed 's|^\.\./||' >expected
 diff expected all-made >/dev/null || fail "made not once each: $(diff expected all-made)"
 [ "$(ls reports/*.pdf | wc -l)" -eq 40 ] || fail "$(ls reports | wc -l) files in reports"
+# What the killed task was printing when it died is gone once its share has run again.
+[ -z "$(ls -A reports | grep '^\.')" ] || fail "left in reports: $(ls -A reports | grep '^\.')"
 for i in 05 25 40; do
   pdfinfo "reports/run$i.pdf" >/dev/null || fail "run$i.pdf is no PDF"
   pdftotext "reports/run$i.pdf" - | grep -qF "Report run$i" || fail "run$i.pdf lacks its heading"
