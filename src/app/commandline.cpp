@@ -81,6 +81,7 @@ void setUp(QCommandLineParser &parser, const Options &options)
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
                        options.outputDir, options.results, options.quiet, options.exportCsv,
                        options.from, options.to, options.exitAfterFirstPaint});
+    parser.addOptions(BatchOptions::options());
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
                                  CommandLine::tr("[recording.csv...]"));
@@ -141,6 +142,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return usageError(tr("--template needs a file name."));
 
     const bool writes = parser.isSet(outputOption) || parser.isSet(outputDirOption);
+    const QString batchError = result.batch.read(parser);
+    if (!batchError.isEmpty())
+        return usageError(batchError);
+    if (!writes && (result.batch.any() || result.batch.worker))
+        return usageError(tr("--manifest, --shard, --jobs and --skip-up-to-date go with --output "
+                             "or --output-dir."));
     if (parser.isSet(options.exportCsv)) {
         if (writes || parser.isSet(templateOption) || parser.isSet(options.results) ||
             parser.isSet(options.exitAfterFirstPaint))
@@ -193,8 +200,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return usageError(tr("--output-dir needs a folder."));
     if (result.templatePath.isEmpty())
         return usageError(tr("writing reports needs --template."));
-    if (result.recordings.isEmpty())
+    if (result.recordings.isEmpty() && result.batch.manifest.isEmpty())
         return usageError(tr("no recording given."));
+    if (parser.isSet(outputOption) && result.batch.sharded())
+        return usageError(tr("--shard goes with --output-dir."));
+    if (result.output == QLatin1String("-") && result.batch.skipUpToDate)
+        return usageError(tr("--skip-up-to-date needs a report file, not standard output."));
     if (parser.isSet(options.results) && result.results.isEmpty())
         return usageError(tr("--results needs a file name."));
     if (!result.output.isEmpty() && result.recordings.size() > 1)

@@ -1,6 +1,8 @@
 #ifndef COMMANDLINE_H
 #define COMMANDLINE_H
 
+#include "batchoptions.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,7 @@
 //   tracebook --template T.html --output OUT.pdf REC.csv     one report, no window
 //   tracebook --template T.html --output-dir DIR REC...      one report each
 //   ... [--results FILE]                                      and one JSON line each
+//   ... [--manifest LIST] [--shard K/N] [--jobs N] [--skip-up-to-date]  many, shared out
 //   tracebook --export-csv OUT.csv [--from MS] [--to MS] REC.csv  its samples as CSV
 struct CommandLine
 {
@@ -32,6 +35,7 @@ public:
     QString exportCsv;            // --export-csv: the samples of the one recording
     std::optional<double> fromMs; // --from, --to: the export's window, ms from the start
     std::optional<double> toMs;
+    BatchOptions batch;
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
     // print the milliseconds to the last first paint and exit. 0 when not asked for.
     int exitAfterFirstPaint = 0;

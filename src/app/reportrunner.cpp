@@ -1,43 +1,26 @@
 #include "reportrunner.h"
 
+#include "batchplan.h"
+#include "batchworkers.h"
 #include "commandline.h"
-#include "diagramredraw.h"
-#include "loadnotes.h"
 #include "outputtarget.h"
-#include "pdfexport.h"
 #include "procedurefields.h"
 #include "proceduretexts.h"
-#include "qcpdocumentobject.h"
 #include "quotedtext.h"
 #include "recording.h"
 #include "recordingfields.h"
-#include "recordingreader.h"
-#include "reportdocument.h"
+#include "reportmaker.h"
 #include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
-#include "templatefile.h"
-#include "templateprocedure.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QTextDocument>
 #include <QTextStream>
 
-#include <memory>
-
 namespace {
-
-// One line per failure, whatever the reason's own line breaks.
-QString oneLine(QString text)
-{
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.simplified();
-}
 
 const QSet<QString> &knownFields()
 {
@@ -67,41 +50,56 @@ QString ReportRunner::outputFor(const QString &outputDir, const QString &recordi
 
 int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
 {
-    const QString program = QStringLiteral("tracebook");
-    auto fail = [&](const QString &file, const QString &reason) {
-        err << program << ": " << QDir::toNativeSeparators(file) << ": " << oneLine(reason)
-            << Qt::endl;
+    const auto fail = [&](const QString &file, const QString &reason) {
+        err << ReportMaker::failureLine(file, reason) << Qt::endl;
     };
 
-    // Read once to learn its fields and what it leaves out; each report then
-    // starts from a fresh load, so nothing one recording fills in stays for the next.
-    ReportDocument probe;
+    // The template is read once; every report starts from a copy of it.
+    ReportMaker maker(commandLine);
     QString error;
     QStringList problems;
     QStringList templateFiles;
-    if (!TemplateFile::load(&probe, commandLine.templatePath, &error, &problems, &templateFiles)) {
-        fail(commandLine.templatePath, error.isEmpty() ? tr("cannot read the template") : error);
+    const bool loaded = maker.loadTemplate(&error, &problems, &templateFiles);
+    if (error.isEmpty())
+        error = tr("cannot read the template");
+    if (commandLine.batch.worker)
+        return BatchWorkers::serve(maker, loaded ? QString() : error);
+    if (!loaded) {
+        fail(commandLine.templatePath, error);
         return 1;
     }
     // Warnings are left out with --quiet; failures never are.
     const auto warn = [&](const QString &file, const QString &text) {
         if (!commandLine.quiet)
-            err << program << ": " << QDir::toNativeSeparators(file) << ": "
-                << tr("warning: %1").arg(oneLine(text)) << Qt::endl;
+            err << ReportMaker::warningLine(file, text) << Qt::endl;
     };
     for (const QString &problem : qAsConst(problems))
         warn(commandLine.templatePath, problem);
-    const TestProcedure procedure = TemplateProcedure::of(&probe);
+    const TestProcedure &procedure = maker.procedure();
     QSet<QString> known = knownFields();
     const TemplateFields::Values judged = procedureFields(procedure, ProcedureResult());
     for (auto it = judged.cbegin(); it != judged.cend(); ++it)
         known.insert(it.key());
     for (const ProcedureCheck &check : procedure.checks)
         known.insert(ProcedureTexts::fieldName(check));
-    for (const QString &name : TemplateFields::names(&probe)) {
+    for (const QString &name : TemplateFields::names(&maker.templateDocument())) {
         if (!known.contains(name))
             warn(commandLine.templatePath, tr("unknown field {{%1}} is left as written").arg(name));
     }
+
+    BatchPlan plan;
+    if (!plan.build(commandLine, &error)) {
+        err << QStringLiteral("tracebook: ") << error << Qt::endl;
+        return plan.isUsageError() ? CommandLine::UsageError : 1;
+    }
+    const BatchOptions &batch = commandLine.batch;
+    if (batch.sharded() && !commandLine.quiet)
+        err << tr("tracebook: share %1/%2: %3 of %4 recordings")
+                   .arg(batch.shardIndex)
+                   .arg(batch.shardCount)
+                   .arg(plan.items().size())
+                   .arg(plan.allRecordings().size())
+            << Qt::endl;
 
     if (!commandLine.outputDir.isEmpty() && !QDir().mkpath(commandLine.outputDir)) {
         fail(commandLine.outputDir, tr("cannot create the output folder"));
@@ -109,7 +107,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     }
 
     // What the run reads, by device and inode, so that no report overwrites it
-    // under another spelling or through a link.
+    // under another spelling or through a link: every recording of the list, also those of
+    // other shares.
     QHash<OutputTarget::FileId, QString> inputs;
     const auto addInput = [&](const QString &file, const QString &what) {
         const OutputTarget::FileId id = OutputTarget::fileId(file);
@@ -119,7 +118,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     addInput(commandLine.templatePath, tr("the template %1").arg(native(commandLine.templatePath)));
     for (const QString &file : qAsConst(templateFiles))
         addInput(file, tr("the picture or diagram %1 of the template").arg(native(file)));
-    for (const QString &recording : commandLine.recordings)
+    for (const QString &recording : plan.allRecordings())
         addInput(recording, tr("the recording %1").arg(native(recording)));
     if (!commandLine.results.isEmpty()) {
         const QString overwritten = inputs.value(OutputTarget::fileId(commandLine.results));
@@ -129,97 +128,42 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             return 1;
         }
     }
-    ResultsLog results(commandLine.templatePath);
-    int failedVerdicts = 0;
-    int incomplete = 0;
-
-    const int total = commandLine.recordings.size();
-    int failed = 0;
-    QSet<QString> written;
-    for (int k = 0; k < total; ++k) {
-        QElapsedTimer timer;
-        timer.start();
-        const QString &input = commandLine.recordings.at(k);
-        TemplateFields::Values values;
-        ProcedureResult result;
-        bool judgedHere = false;
-        // Every way out of this recording leaves its line in the results.
-        auto failed_ = [&](const QString &file, const QString &reason) {
-            fail(file, reason);
-            results.add(input, QString(), values, procedure, judgedHere ? &result : nullptr,
-                        oneLine(reason));
-            ++failed;
-        };
-        const QString output = commandLine.output.isEmpty()
-                                   ? outputFor(commandLine.outputDir, input)
-                                   : commandLine.output;
-        const bool toStandardOutput = output == StandardOutput::name();
-        const QString outputKey = QFileInfo(output).absoluteFilePath();
-        if (!toStandardOutput && written.contains(outputKey)) {
-            failed_(input, tr("its report %1 would replace the one written for an earlier "
-                              "recording of the same name")
-                               .arg(QDir::toNativeSeparators(output)));
+    QVector<BatchItem> items = plan.items();
+    for (BatchItem &item : items) {
+        if (!item.refusal.isEmpty() || item.output == StandardOutput::name())
             continue;
-        }
-        const QString overwritten =
-            toStandardOutput ? QString() : inputs.value(OutputTarget::fileId(output));
-        if (!overwritten.isEmpty()) {
-            failed_(input, tr("its report %1 would overwrite %2; nothing was written")
-                               .arg(native(output), overwritten));
-            continue;
-        }
-
-        Recording recording;
-        if (!RecordingReader::readFile(input, &recording, &error)) {
-            failed_(input, error);
-            continue;
-        }
-        for (const QString &note : LoadNotes::of(recording))
-            warn(input, note);
-        const bool complete = recording.samplesMissing() == 0;
-        ReportDocument doc;
-        QCPDocumentObject diagrams;
-        doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
-        if (!TemplateFile::load(&doc, commandLine.templatePath, &error)) {
-            failed_(commandLine.templatePath, error);
-            continue;
-        }
-        const QString name = QFileInfo(input).completeBaseName();
-        values = recordingFields(recording, name);
-        DiagramRedraw redraw(std::move(recording), name, QCoreApplication::applicationVersion());
-        result = redraw.judge(procedure);
-        judgedHere = true;
-        values.insert(procedureFields(procedure, result));
-        TemplateFields::fill(&doc, values);
-        // A report without its diagram is no report: nothing is written for this recording.
-        if (redraw.apply(&doc, &error) < 0) {
-            failed_(input, error);
-            continue;
-        }
-        const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error)
-                                              : PdfExport::print(&doc, output, &error);
-        if (!printed) {
-            failed_(input, error);
-            continue;
-        }
-        written.insert(outputKey);
-        results.add(input, output, values, procedure, &result, QString());
-        if (result.hasVerdict() && !result.passed())
-            ++failedVerdicts;
-        if (!complete)
-            ++incomplete;
-        if (commandLine.quiet)
-            continue;
-        err << QStringLiteral("[%1/%2] %3 -> %4 (%5 s)")
-                   .arg(k + 1)
-                   .arg(total)
-                   .arg(QDir::toNativeSeparators(input),
-                        toStandardOutput ? tr("standard output") : QDir::toNativeSeparators(output))
-                   .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 2);
-        if (result.hasVerdict())
-            err << ' ' << ProcedureTexts::verdict(result);
-        err << Qt::endl;
+        const QString overwritten = inputs.value(OutputTarget::fileId(item.output));
+        if (!overwritten.isEmpty())
+            item.refusal = tr("its report %1 would overwrite %2; nothing was written")
+                               .arg(native(item.output), overwritten);
     }
+
+    ResultsLog results(commandLine.templatePath);
+    int failed = 0;
+    int incomplete = 0;
+    int failedVerdicts = 0;
+    const auto deliver = [&](int, const ReportOutcome &outcome) {
+        for (const QString &line : outcome.messages)
+            err << line << Qt::endl;
+        results.append(outcome.result);
+        if (outcome.status == ReportOutcome::Failed)
+            ++failed;
+        if (outcome.incomplete)
+            ++incomplete;
+        if (outcome.verdictFailed)
+            ++failedVerdicts;
+    };
+    const int jobs = batch.jobsFor(items.size());
+    if (jobs > 1) {
+        // The workers get the same arguments, so they make the reports as this process would.
+        QStringList arguments = QCoreApplication::arguments().mid(1);
+        BatchWorkers(QCoreApplication::applicationFilePath(), arguments, jobs)
+            .run(items, maker, deliver);
+    } else {
+        for (int k = 0; k < items.size(); ++k)
+            deliver(k, maker.make(items.at(k), k + 1, items.size()));
+    }
+
     if (!commandLine.results.isEmpty() && !results.write(commandLine.results, &error)) {
         fail(commandLine.results, error);
         return 1;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 #include <cmath>
@@ -49,9 +48,15 @@ void ResultsLog::add(const QString &recording, const QString &output,
                      const TemplateFields::Values &fields, const TestProcedure &procedure,
                      const ProcedureResult *result, const QString &error)
 {
+    append(this->line(recording, sha256(recording), output, fields, procedure, result, error));
+}
+
+QJsonObject ResultsLog::line(const QString &recording, const QString &hash, const QString &output,
+                             const TemplateFields::Values &fields, const TestProcedure &procedure,
+                             const ProcedureResult *result, const QString &error) const
+{
     QJsonObject line;
     line.insert(QStringLiteral("recording"), absolute(recording));
-    const QString hash = sha256(recording);
     line.insert(QStringLiteral("recordingSha256"), hash.isEmpty() ? QJsonValue() : hash);
     line.insert(QStringLiteral("template"), m_template);
     line.insert(QStringLiteral("templateSha256"),
@@ -93,7 +98,16 @@ void ResultsLog::add(const QString &recording, const QString &output,
                     ? QJsonValue(ProcedureResult::verdictText(result->passed()))
                     : QJsonValue());
     line.insert(QStringLiteral("error"), error.isEmpty() ? QJsonValue() : QJsonValue(error));
-    m_lines.append(line);
+    return line;
+}
+
+QJsonObject ResultsLog::kept(QJsonObject stored, const QString &recording,
+                             const QString &output) const
+{
+    stored.insert(QStringLiteral("recording"), absolute(recording));
+    stored.insert(QStringLiteral("template"), m_template);
+    stored.insert(QStringLiteral("output"), absolute(output));
+    return stored;
 }
 
 bool ResultsLog::write(const QString &fileName, QString *errorString) const

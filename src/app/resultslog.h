@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 
 // The machine-readable account of a batch (--results FILE): one JSON object per line and per
@@ -23,6 +24,16 @@ public:
     // One recording's line. output is empty when no report was written; error empty on success.
     void add(const QString &recording, const QString &output, const TemplateFields::Values &fields,
              const TestProcedure &procedure, const ProcedureResult *result, const QString &error);
+    // The same line, made where the report is made (a worker process), to append() elsewhere.
+    // recordingHash as sha256() gives it, empty when the recording cannot be read.
+    QJsonObject line(const QString &recording, const QString &recordingHash, const QString &output,
+                     const TemplateFields::Values &fields, const TestProcedure &procedure,
+                     const ProcedureResult *result, const QString &error) const;
+    void append(const QJsonObject &line) { m_lines.append(line); }
+    // A line stored when the report was made, for the same report kept by this run: the
+    // recording, template and report under this run's names.
+    QJsonObject kept(QJsonObject stored, const QString &recording, const QString &output) const;
+    QString templateHash() const { return m_templateHash; }
 
     bool write(const QString &fileName, QString *errorString) const;
 

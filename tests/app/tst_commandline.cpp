@@ -14,6 +14,8 @@ private slots:
     void exitAfterFirstPaint();
     void outputFor_data();
     void outputFor();
+    void batchOptions_data();
+    void batchOptions();
 };
 
 void TestCommandLine::parse_data()
@@ -217,3 +219,82 @@ void TestCommandLine::outputFor()
 
 QTEST_APPLESS_MAIN(TestCommandLine)
 #include "tst_commandline.moc"
+
+void TestCommandLine::batchOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("manifest");
+    QTest::addColumn<int>("shardIndex");
+    QTest::addColumn<int>("shardCount");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("skip");
+    const QStringList dir{"--template", "t.html", "--output-dir", "d"};
+    const int usage = CommandLine::UsageError;
+
+    QTest::newRow("none") << dir + QStringList{"a.csv"} << 0 << "" << 0 << 0 << 0 << false;
+    QTest::newRow("list without recordings")
+        << dir + QStringList{"--manifest", "l.txt"} << 0 << "l.txt" << 0 << 0 << 0 << false;
+    QTest::newRow("list from standard input")
+        << dir + QStringList{"--manifest", "-"} << 0 << "-" << 0 << 0 << 0 << false;
+    QTest::newRow("first share") << dir + QStringList{"--shard", "0/4", "a.csv"} << 0 << "" << 0
+                                 << 4 << 0 << false;
+    QTest::newRow("last share") << dir + QStringList{"--shard=3/4", "a.csv"} << 0 << "" << 3 << 4
+                                << 0 << false;
+    QTest::newRow("one share of one")
+        << dir + QStringList{"--shard", "0/1", "a.csv"} << 0 << "" << 0 << 1 << 0 << false;
+    QTest::newRow("jobs and skip") << dir + QStringList{"--jobs", "3", "--skip-up-to-date", "a.csv"}
+                                   << 0 << "" << 0 << 0 << 3 << true;
+    QTest::newRow("skip with one report file")
+        << QStringList{"--template", "t.html", "--output", "o.pdf", "--skip-up-to-date", "a.csv"}
+        << 0 << "" << 0 << 0 << 0 << true;
+
+    QTest::newRow("share past the last")
+        << dir + QStringList{"--shard", "4/4", "a.csv"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("share of none")
+        << dir + QStringList{"--shard", "0/0", "a.csv"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("share counted from one?")
+        << dir + QStringList{"--shard", "-1/4", "a.csv"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("share without its count")
+        << dir + QStringList{"--shard", "2", "a.csv"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("no jobs") << dir + QStringList{"--jobs", "0", "a.csv"} << usage << "" << 0 << 0
+                             << 0 << false;
+    QTest::newRow("jobs not a number")
+        << dir + QStringList{"--jobs", "all", "a.csv"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("empty list name")
+        << dir + QStringList{"--manifest=", "a.csv"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("share of one report file")
+        << QStringList{"--template", "t.html", "--output", "o.pdf", "--shard", "0/2", "a.csv"}
+        << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("skip on standard output")
+        << QStringList{"--template", "t.html", "--output", "-", "--skip-up-to-date", "a.csv"}
+        << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("list with the window")
+        << QStringList{"--manifest", "l.txt"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("jobs with the window")
+        << QStringList{"--jobs", "2", "a.csv"} << usage << "" << 0 << 0 << 0 << false;
+    QTest::newRow("jobs with sample export")
+        << QStringList{"--export-csv", "o.csv", "--jobs", "2", "a.csv"} << usage << "" << 0 << 0
+        << 0 << false;
+}
+
+void TestCommandLine::batchOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    arguments.prepend(QStringLiteral("/usr/bin/tracebook"));
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(line.exitCode, exitCode);
+    if (exitCode != 0) {
+        QCOMPARE(int(line.action), int(CommandLine::Exit));
+        QVERIFY2(line.message.startsWith(QLatin1String("tracebook: ")), qPrintable(line.message));
+        return;
+    }
+    QCOMPARE(int(line.action), int(CommandLine::WriteReports));
+    QTEST(line.batch.manifest, "manifest");
+    QTEST(line.batch.shardIndex, "shardIndex");
+    QTEST(line.batch.shardCount, "shardCount");
+    QTEST(line.batch.jobs, "jobs");
+    QTEST(line.batch.skipUpToDate, "skip");
+    QVERIFY(!line.batch.worker);
+}

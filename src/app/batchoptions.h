@@ -1,0 +1,41 @@
+#ifndef BATCHOPTIONS_H
+#define BATCHOPTIONS_H
+
+#include <QCommandLineOption>
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+
+class QCommandLineParser;
+
+// How a run of many reports is fed and shared out: recordings from a list file, this process's
+// share of them when several processes (a scheduler's array tasks) split one list, how many
+// reports are made at once, and whether reports made before from the same inputs are kept.
+struct BatchOptions
+{
+    Q_DECLARE_TR_FUNCTIONS(BatchOptions)
+
+public:
+    QString manifest;          // --manifest: one recording a line; "-" reads standard input
+    int shardIndex = 0;        // --shard K/N: K, counted from 0
+    int shardCount = 0;        // N; 0 without --shard
+    int jobs = 0;              // --jobs; 0 when not given: one per usable core
+    bool skipUpToDate = false; // --skip-up-to-date
+    bool worker = false;       // a worker process of a parallel run, fed over standard input
+
+    static QList<QCommandLineOption> options();
+    // Takes the options from a parsed command line; returns a usage error, empty when none.
+    QString read(const QCommandLineParser &parser);
+    // Whether any of the options was given.
+    bool any() const { return !manifest.isEmpty() || shardCount > 0 || jobs > 0 || skipUpToDate; }
+    bool sharded() const { return shardCount > 0; }
+
+    // "K/N" with 0 <= K < N.
+    static bool parseShard(const QString &text, int *index, int *count);
+    // The processor cores this process may run on (its affinity, as a scheduler sets it).
+    static int usableCores();
+    // Reports made at once for this many of them.
+    int jobsFor(int reports) const;
+};
+
+#endif // BATCHOPTIONS_H
