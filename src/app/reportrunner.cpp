@@ -13,6 +13,7 @@
 #include "recordingfields.h"
 #include "recordingreader.h"
 #include "reportdocument.h"
+#include "reportprovenance.h"
 #include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
@@ -98,6 +99,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         known.insert(it.key());
     for (const ProcedureCheck &check : procedure.checks)
         known.insert(ProcedureTexts::fieldName(check));
+    for (const QString &name : ReportProvenance::fieldNames())
+        known.insert(name);
     for (const QString &name : TemplateFields::names(&probe)) {
         if (!known.contains(name))
             warn(commandLine.templatePath, tr("unknown field {{%1}} is left as written").arg(name));
@@ -130,6 +133,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         }
     }
     ResultsLog results(commandLine.templatePath);
+    const QByteArray templateSha256 = ReportIdentity::fileSha256(commandLine.templatePath);
+    const ReportIdentity::Fields userFields;
     int failedVerdicts = 0;
     int incomplete = 0;
 
@@ -169,6 +174,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             continue;
         }
 
+        ReportProvenance provenance(input, commandLine.templatePath, templateSha256, userFields);
         Recording recording;
         if (!RecordingReader::readFile(input, &recording, &error)) {
             failed_(input, error);
@@ -190,15 +196,26 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         result = redraw.judge(procedure);
         judgedHere = true;
         values.insert(procedureFields(procedure, result));
+        if (!provenance.addFields(&values, &error)) {
+            failed_(input, error);
+            continue;
+        }
+        const QStringList printed = TemplateFields::names(&doc);
         TemplateFields::fill(&doc, values);
         // A report without its diagram is no report: nothing is written for this recording.
         if (redraw.apply(&doc, &error) < 0) {
             failed_(input, error);
             continue;
         }
-        const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error)
-                                              : PdfExport::print(&doc, output, &error);
-        if (!printed) {
+        QList<PdfAttachment> attachments;
+        if (!provenance.attachments(values, procedure, printed, &attachments, &error)) {
+            failed_(input, error);
+            continue;
+        }
+        const bool done = toStandardOutput
+                              ? StandardOutput::printPdf(&doc, &error, attachments)
+                              : PdfExport::print(&doc, output, &error, attachments);
+        if (!done) {
             failed_(input, error);
             continue;
         }

@@ -1,6 +1,7 @@
 #include "pdfexport.h"
 
 #include "outputtarget.h"
+#include "pdfarchival.h"
 #include "pictureobject.h"
 #include "quotedtext.h"
 #include "tracebookversion.h"
@@ -84,7 +85,8 @@ void removeAbandonedPartials(const QDir &folder)
 
 } // namespace
 
-bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString)
+bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString,
+                      const QList<PdfAttachment> &attachments)
 {
     const QString nativeName = QuotedText::shortened(QDir::toNativeSeparators(fileName));
     // A device, FIFO or socket must not become a regular file; a link to a
@@ -139,6 +141,10 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     if (printer.printerState() == QPrinter::Error || !looksComplete(partial.fileName())) {
         setError(errorString,
                  tr("Cannot write %1: %2").arg(nativeName, whyIncomplete(partial.fileName())));
+        return false;
+    }
+    if (!PdfArchival::finish(partial.fileName(), attachments, &why)) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, why));
         return false;
     }
 
