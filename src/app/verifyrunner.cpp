@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimeZone>
@@ -148,18 +149,23 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
     if (!pageLines(pdf, &pages, &error)) {
         differences << error;
     } else {
+        // Without any blanks, as a long value (a SHA-256) may be broken over two lines.
+        const auto squeezed = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral("\\s+")));
+            return text;
+        };
         const QString text = [&] {
-            QStringList all;
+            QString all;
             for (const QStringList &page : qAsConst(pages))
-                all << page;
-            return all.join(QLatin1Char(' '));
+                all += squeezed(page.join(QString()));
+            return all;
         }();
         int found = 0;
         for (const QString &field : qAsConst(record.printed)) {
             if (!record.fields.contains(field))
                 continue;
             const QString value = record.fields.value(field).simplified();
-            if (value.isEmpty() || text.contains(value))
+            if (value.isEmpty() || text.contains(squeezed(value)))
                 ++found;
             else
                 differences << tr("{{%1}} is %2, which the page text no longer shows")
@@ -259,8 +265,11 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
                     }
                 }
                 if (remade == pages)
-                    matched << tr("made again with %1: %2 fields and the text of %3 pages are "
-                                  "the same")
+                    matched << (pages.size() == 1
+                                    ? tr("made again with %1: %2 fields and the page's text "
+                                         "are the same")
+                                    : tr("made again with %1: %2 fields and the text of all %3 "
+                                         "pages are the same"))
                                    .arg(native(templatePath))
                                    .arg(same)
                                    .arg(pages.size());
