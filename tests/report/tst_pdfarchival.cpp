@@ -160,7 +160,8 @@ void TestPdfArchival::archivalStructure()
     QVERIFY2(meta.contains("<xmp:CreatorTool>Tracebook "), meta.constData());
     QVERIFY2(meta.contains("<xmp:CreateDate>") && meta.contains("<xmp:ModifyDate>"), meta.constData());
     const QByteArray info = runTool(QStringLiteral("pdfinfo"), {m_pdf}, &why);
-    QVERIFY2(info.contains("PDF version:    1.7"), info.constData());
+    QVERIFY2(QRegularExpression(QStringLiteral("PDF version: +1\\.7\\n")).match(QString::fromLatin1(info)).hasMatch(),
+             info.constData());
 
     const QByteArray fonts = runTool(QStringLiteral("pdffonts"), {m_pdf}, &why);
     QVERIFY2(!fonts.isNull(), qPrintable(why));

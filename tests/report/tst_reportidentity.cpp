@@ -138,7 +138,7 @@ void TestReportIdentity::recordRoundTrips()
     record.timeZone = "Europe/Berlin";
     record.userFields = {{QStringLiteral("operator"), QStringLiteral("Ada \"A\" L.")}};
     record.fields = {{QStringLiteral("max1"), QStringLiteral("187.7 bar")}};
-    record.printed = {QStringLiteral("max1"), QStringLiteral("report_id")};
+    record.printed = QStringList{QStringLiteral("max1"), QStringLiteral("report_id")};
     ReportRecord back;
     QString why;
     QVERIFY2(ReportRecord::fromJson(record.toJson(), &back, &why), qPrintable(why));
