@@ -5,16 +5,17 @@
 
 #include <QFile>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <new>
 
 namespace {
 
 constexpr qint64 ChunkSize = 1 << 20;
-// zlib's fastest level: a tenth the time of its default for a quarter more bytes on recordings,
-// and the compression is the one part of a large report that grows with the file.
-constexpr int Level = Z_BEST_SPEED;
+// libdeflate's fastest level: on recordings a quarter of the time of zlib's default for a fifth
+// more bytes, and smaller and nearly twice as fast as zlib's own fastest level. The compression
+// is the one part of a large report that grows with the file.
+constexpr int Level = 1;
 
 bool openFile(const QString &fileName, QFile *file, qint64 *size, QString *error)
 {
@@ -39,8 +40,6 @@ RecordingArchive::RecordingArchive(const QString &fileName)
 
 RecordingArchive::~RecordingArchive()
 {
-    // A report that failed before its PDF needs no compressed recording.
-    m_cancelled = true;
     m_thread.join();
 }
 
@@ -87,17 +86,32 @@ void RecordingArchive::work()
         m_changed.notify_all();
     };
     try {
-        QByteArray chunk(int(ChunkSize), Qt::Uninitialized);
+        // Read once, hashed on the way: the PDF carries exactly the bytes its hash stands for.
+        QByteArray bytes;
         {
             QFile file;
             if (!openFile(m_fileName, &file, &size, &error)) {
                 finish(false);
                 return;
             }
+            bytes.resize(int(size));
             Sha256 sha;
             qint64 total = 0;
             for (;;) {
-                const qint64 n = file.read(chunk.data(), chunk.size());
+                if (total == bytes.size()) {
+                    // Grown since it was opened: as far as the bound allows.
+                    if (total + ChunkSize > MaxBytes) {
+                        char probe;
+                        if (file.read(&probe, 1) == 0)
+                            break;
+                        error = tr("The file grew beyond %1 MB while it was read.")
+                                    .arg(MaxBytes >> 20);
+                        finish(false);
+                        return;
+                    }
+                    bytes.resize(int(total + ChunkSize));
+                }
+                const qint64 n = file.read(bytes.data() + total, bytes.size() - total);
                 if (n < 0) {
                     error = file.errorString();
                     finish(false);
@@ -105,70 +119,33 @@ void RecordingArchive::work()
                 }
                 if (n == 0)
                     break;
+                sha.add(bytes.constData() + total, n);
                 total += n;
-                if (total > MaxBytes) {
-                    error = tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
-                    finish(false);
-                    return;
-                }
-                sha.add(chunk.constData(), n);
             }
+            bytes.resize(int(total));
             size = total;
             hash = sha.hex();
         }
         finish(true);
-
-        // Read a second time, from the cache; a file that changed in between is refused, so the
-        // PDF never carries other bytes than its hash says.
-        QFile file;
-        qint64 sizeNow = 0;
-        if (!openFile(m_fileName, &file, &sizeNow, &error)) {
-            finish(false);
-            return;
+        if (m_cancelled) {
+            error = tr("Cancelled.");
+        } else {
+            libdeflate_compressor *compressor = libdeflate_alloc_compressor(Level);
+            if (!compressor)
+                throw std::bad_alloc();
+            out.resize(int(qMin<qint64>(
+                qint64(libdeflate_zlib_compress_bound(compressor, size_t(size))), MaxBytes + 4096)));
+            const size_t written = libdeflate_zlib_compress(
+                compressor, bytes.constData(), size_t(size), out.data(), size_t(out.size()));
+            libdeflate_free_compressor(compressor);
+            if (written == 0)
+                error = tr("The recording could not be compressed.");
+            out.resize(int(written));
+            out.squeeze();
         }
-        z_stream z{};
-        if (deflateInit(&z, Level) != Z_OK) {
-            error = tr("The compressor could not start.");
-            finish(false);
-            return;
-        }
-        out.reserve(int(qMin<qint64>(size / 3 + 4096, MaxBytes)));
-        Sha256 check;
-        QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
-        qint64 total = 0;
-        int flush = Z_NO_FLUSH;
-        while (flush != Z_FINISH) {
-            if (m_cancelled) {
-                error = tr("Cancelled.");
-                break;
-            }
-            qint64 n = file.read(chunk.data(), chunk.size());
-            if (n < 0) {
-                error = file.errorString();
-                break;
-            }
-            total += n;
-            if (total > size) {
-                n -= total - size;
-                total = size;
-            }
-            check.add(chunk.constData(), n);
-            flush = (n == 0 || total == size) ? Z_FINISH : Z_NO_FLUSH;
-            z.next_in = reinterpret_cast<Bytef *>(chunk.data());
-            z.avail_in = uInt(n);
-            do {
-                z.next_out = reinterpret_cast<Bytef *>(buffer.data());
-                z.avail_out = uInt(buffer.size());
-                deflate(&z, flush);
-                out.append(buffer.constData(), buffer.size() - int(z.avail_out));
-            } while (z.avail_out == 0);
-        }
-        deflateEnd(&z);
-        if (error.isEmpty() && check.hex() != hash)
-            error = tr("The file changed while it was read; make the report again once nothing "
-                       "writes to it.");
     } catch (const std::bad_alloc &) {
         error = tr("Not enough memory to put the recording into the PDF.");
+        out.clear();
     }
     finish(false);
 }

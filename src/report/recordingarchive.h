@@ -13,13 +13,15 @@
 // A recording file as a report carries it: its SHA-256 and its bytes deflated for embedding in
 // the PDF. Made in a thread of its own while the report is being made, so on a second core it
 // costs the report little: the hash first (needed for the report's fields, ready long before
-// the samples are parsed), then the compression (needed only when the PDF is finished).
+// the samples are parsed), then the compression (needed only when the PDF is finished). The
+// file is read once, into memory, so what is compressed is what was hashed.
 class RecordingArchive
 {
     Q_DECLARE_TR_FUNCTIONS(RecordingArchive)
 
 public:
-    // Bounded by what a PDF stream and memory hold; far beyond any recording the reader accepts.
+    // Bounded by what one QByteArray holds; beyond any recording the reader accepts in practice
+    // (20 million samples take some 700 MB).
     static constexpr qint64 MaxBytes = qint64(1) << 30;
 
     explicit RecordingArchive(const QString &fileName);
