@@ -268,11 +268,13 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
                     matched << (pages.size() == 1
                                     ? tr("made again with %1: %2 fields and the page's text "
                                          "are the same")
+                                          .arg(native(templatePath))
+                                          .arg(same)
                                     : tr("made again with %1: %2 fields and the text of all %3 "
-                                         "pages are the same"))
-                                   .arg(native(templatePath))
-                                   .arg(same)
-                                   .arg(pages.size());
+                                         "pages are the same")
+                                          .arg(native(templatePath))
+                                          .arg(same)
+                                          .arg(pages.size()));
             }
         }
     }
