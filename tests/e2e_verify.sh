@@ -79,6 +79,13 @@ grep -aq '/S /GTS_PDFA1' r.qdf || fail "the output intent is not PDF/A's"
 grep -q '^Verified: nothing differs.$' out || fail "untouched PDF not verified"
 grep -q 'made again with' out || fail "the report was not made again"
 
+# Made in one zone, verified in another: made again in the report's own zone.
+printf '<html><body><p>Start {{start}} in {{timezone}}</p></body></html>' > tpl/zone.html
+TZ=Europe/Berlin "$BIN" --template tpl/zone.html --output zone.pdf run1.csv 2> err || fail "zone: exit $?"
+pdftotext zone.pdf - | grep -q 'Start 2025-05-13 12:40:00' || fail "not made in Berlin time"
+TZ=UTC "$BIN" --verify zone.pdf > out 2> err || fail "verified in another zone: exit $?"
+grep -q 'made again with' out || fail "not made again in the report's zone"
+
 # One byte of the embedded recording changed.
 cp r.qdf a.qdf
 python3 "$SRC/tests/pdf_edit.py" bytes a.qdf '

@@ -6,8 +6,8 @@
 #include "reportrunner.h"
 #include "runtimefolder.h"
 #include "sampleexportrunner.h"
-#include "verifyrunner.h"
 #include "screenfit.h"
+#include "verifyrunner.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
 

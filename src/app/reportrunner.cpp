@@ -212,9 +212,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             failed_(input, error);
             continue;
         }
-        const bool done = toStandardOutput
-                              ? StandardOutput::printPdf(&doc, &error, attachments)
-                              : PdfExport::print(&doc, output, &error, attachments);
+        const bool done = toStandardOutput ? StandardOutput::printPdf(&doc, &error, attachments)
+                                           : PdfExport::print(&doc, output, &error, attachments);
         if (!done) {
             failed_(input, error);
             continue;

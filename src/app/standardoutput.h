@@ -3,8 +3,8 @@
 
 #include "pdfattachment.h"
 
-#include <QList>
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 
 class QTextDocument;

@@ -102,14 +102,14 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
     const QString recordingFile = folder.filePath(record.recordingName);
     QFile file(recordingFile);
     Sha256 hash;
-    bool extracted = file.open(QIODevice::WriteOnly) &&
-                     files.read(
-                         record.recordingName, RecordingArchive::MaxBytes,
-                         [&](const char *data, qint64 size) {
-                             hash.add(data, size);
-                             return file.write(data, size) == size;
-                         },
-                         &error);
+    bool extracted =
+        file.open(QIODevice::WriteOnly) && files.read(
+                                               record.recordingName, RecordingArchive::MaxBytes,
+                                               [&](const char *data, qint64 size) {
+                                                   hash.add(data, size);
+                                                   return file.write(data, size) == size;
+                                               },
+                                               &error);
     if (extracted && !file.flush())
         extracted = false, error = file.errorString();
     file.close();
@@ -129,8 +129,8 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
                            .arg(record.recordingName, QString::fromLatin1(sha256));
     }
 
-    const QString reportId = ReportIdentity::reportId(record.recordingSha256,
-                                                      record.templateSha256, record.userFields);
+    const QString reportId =
+        ReportIdentity::reportId(record.recordingSha256, record.templateSha256, record.userFields);
     if (reportId != record.reportId)
         differences << tr("the report ID %1 does not follow from the recording, template and "
                           "fields the report names (that gives %2)")
@@ -211,7 +211,8 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
             const TestProcedure procedure = TemplateProcedure::of(&doc);
             const QString name = QFileInfo(record.recordingName).completeBaseName();
             values = recordingFields(recording, name);
-            DiagramRedraw redraw(std::move(recording), name, QCoreApplication::applicationVersion());
+            DiagramRedraw redraw(std::move(recording), name,
+                                 QCoreApplication::applicationVersion());
             const ProcedureResult result = redraw.judge(procedure);
             values.insert(procedureFields(procedure, result));
             for (auto it = record.userFields.cbegin(); it != record.userFields.cend(); ++it)

@@ -109,7 +109,8 @@ QByteArray PdfArchival::xmp(const QList<QPair<QString, QString>> &info)
             body += "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + text +
                     "</rdf:li></rdf:Alt></dc:title>\n";
         else if (key == QLatin1String("Author"))
-            body += "   <dc:creator><rdf:Seq><rdf:li>" + text + "</rdf:li></rdf:Seq></dc:creator>\n";
+            body +=
+                "   <dc:creator><rdf:Seq><rdf:li>" + text + "</rdf:li></rdf:Seq></dc:creator>\n";
         else if (key == QLatin1String("Subject"))
             body += "   <dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + text +
                     "</rdf:li></rdf:Alt></dc:description>\n";
@@ -206,8 +207,9 @@ bool PdfArchival::finish(const QString &pdfFile, const QList<PdfAttachment> &att
                     pdf, attachment.name.toStdString(), attachmentStream(pdf, attachment));
                 spec.setDescription(attachment.description.toStdString());
                 QPDFObjectHandle specObject = pdf.makeIndirectObject(spec.getObjectHandle());
-                specObject.replaceKey("/AFRelationship",
-                                      QPDFObjectHandle::newName("/" + attachment.relationship.toStdString()));
+                specObject.replaceKey(
+                    "/AFRelationship",
+                    QPDFObjectHandle::newName("/" + attachment.relationship.toStdString()));
                 files.replaceEmbeddedFile(attachment.name.toStdString(),
                                           QPDFFileSpecObjectHelper(specObject));
                 af.appendItem(specObject);
@@ -221,8 +223,8 @@ bool PdfArchival::finish(const QString &pdfFile, const QList<PdfAttachment> &att
         writer.write();
     } catch (const std::exception &e) {
         QFile::remove(QFile::decodeName(out));
-        *errorString = tr("Cannot finish the PDF for the archive: %1")
-                           .arg(QString::fromLocal8Bit(e.what()));
+        *errorString =
+            tr("Cannot finish the PDF for the archive: %1").arg(QString::fromLocal8Bit(e.what()));
         return false;
     }
     if (std::rename(out.constData(), in.constData()) != 0) {

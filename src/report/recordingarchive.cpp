@@ -104,8 +104,8 @@ void RecordingArchive::work()
                         char probe;
                         if (file.read(&probe, 1) == 0)
                             break;
-                        error = tr("The file grew beyond %1 MB while it was read.")
-                                    .arg(MaxBytes >> 20);
+                        error =
+                            tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
                         finish(false);
                         return;
                     }
@@ -133,8 +133,9 @@ void RecordingArchive::work()
             libdeflate_compressor *compressor = libdeflate_alloc_compressor(Level);
             if (!compressor)
                 throw std::bad_alloc();
-            out.resize(int(qMin<qint64>(
-                qint64(libdeflate_zlib_compress_bound(compressor, size_t(size))), MaxBytes + 4096)));
+            out.resize(
+                int(qMin<qint64>(qint64(libdeflate_zlib_compress_bound(compressor, size_t(size))),
+                                 MaxBytes + 4096)));
             const size_t written = libdeflate_zlib_compress(
                 compressor, bytes.constData(), size_t(size), out.data(), size_t(out.size()));
             libdeflate_free_compressor(compressor);

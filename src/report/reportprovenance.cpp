@@ -15,11 +15,8 @@ QStringList ReportProvenance::fieldNames()
 ReportProvenance::ReportProvenance(const QString &recording, const QString &templatePath,
                                    const QByteArray &templateSha256,
                                    const ReportIdentity::Fields &userFields)
-    : m_recording(recording),
-      m_templatePath(templatePath),
-      m_templateSha256(templateSha256),
-      m_userFields(userFields),
-      m_archive(std::make_unique<RecordingArchive>(recording))
+    : m_recording(recording), m_templatePath(templatePath), m_templateSha256(templateSha256),
+      m_userFields(userFields), m_archive(std::make_unique<RecordingArchive>(recording))
 {
 }
 

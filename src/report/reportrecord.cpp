@@ -47,8 +47,8 @@ QByteArray ReportRecord::toJson() const
 bool ReportRecord::fromJson(const QByteArray &json, ReportRecord *record, QString *errorString)
 {
     auto fail = [&](const QString &why) {
-        *errorString = tr("its record %1 is damaged: %2")
-                           .arg(QString::fromLatin1(AttachmentName), why);
+        *errorString =
+            tr("its record %1 is damaged: %2").arg(QString::fromLatin1(AttachmentName), why);
         return false;
     };
     if (json.size() > MaxBytes)

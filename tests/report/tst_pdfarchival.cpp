@@ -100,11 +100,16 @@ void TestPdfArchival::xmpDate_data()
 {
     QTest::addColumn<QString>("pdf");
     QTest::addColumn<QString>("xmp");
-    QTest::newRow("offset with apostrophes") << "D:20250513104000+02'00'" << "2025-05-13T10:40:00+02:00";
-    QTest::newRow("negative offset") << "D:20250513104000-05'30" << "2025-05-13T10:40:00-05:30";
-    QTest::newRow("UTC") << "D:20250513104000Z" << "2025-05-13T10:40:00Z";
-    QTest::newRow("no zone") << "D:20250513104000" << "2025-05-13T10:40:00";
-    QTest::newRow("not a date") << "yesterday" << "";
+    QTest::newRow("offset with apostrophes") << "D:20250513104000+02'00'"
+                                             << "2025-05-13T10:40:00+02:00";
+    QTest::newRow("negative offset") << "D:20250513104000-05'30"
+                                     << "2025-05-13T10:40:00-05:30";
+    QTest::newRow("UTC") << "D:20250513104000Z"
+                         << "2025-05-13T10:40:00Z";
+    QTest::newRow("no zone") << "D:20250513104000"
+                             << "2025-05-13T10:40:00";
+    QTest::newRow("not a date") << "yesterday"
+                                << "";
 }
 
 void TestPdfArchival::xmpDate()
@@ -113,29 +118,32 @@ void TestPdfArchival::xmpDate()
     QFETCH(QString, xmp);
     QCOMPARE(PdfArchival::xmpDate(pdf), xmp);
     if (!xmp.isEmpty() && xmp.contains(QLatin1Char('+')))
-        QCOMPARE(PdfArchival::xmpDate(PdfArchival::pdfDate(
-                     QDateTime::fromString(xmp, Qt::ISODate))),
-                 xmp);
+        QCOMPARE(
+            PdfArchival::xmpDate(PdfArchival::pdfDate(QDateTime::fromString(xmp, Qt::ISODate))),
+            xmp);
 }
 
 void TestPdfArchival::xmpEscapesWhatXmlForbids()
 {
-    const QByteArray xmp = PdfArchival::xmp(
-        {{QStringLiteral("Title"), QStringLiteral("a < b & \"c\"\x01")}});
+    const QByteArray xmp =
+        PdfArchival::xmp({{QStringLiteral("Title"), QStringLiteral("a < b & \"c\"\x01")}});
     QVERIFY2(xmp.contains("a &lt; b &amp; &quot;c&quot;\xEF\xBF\xBD"), xmp.constData());
 }
 
 void TestPdfArchival::attachmentsComeBackAsTheyWent()
 {
     QString why;
-    const QByteArray list = runTool(QStringLiteral("pdfdetach"), {QStringLiteral("-list"), m_pdf}, &why);
+    const QByteArray list =
+        runTool(QStringLiteral("pdfdetach"), {QStringLiteral("-list"), m_pdf}, &why);
     QVERIFY2(!list.isNull(), qPrintable(why));
     QVERIFY2(list.contains("2 embedded files") && list.contains("run 7.csv") &&
                  list.contains("notes.txt"),
              list.constData());
     const QString out = m_dir.filePath(QStringLiteral("saved"));
     QVERIFY(QDir().mkpath(out));
-    QVERIFY2(!runTool(QStringLiteral("pdfdetach"), {QStringLiteral("-saveall"), QStringLiteral("-o"), out, m_pdf}, &why).isNull(),
+    QVERIFY2(!runTool(QStringLiteral("pdfdetach"),
+                      {QStringLiteral("-saveall"), QStringLiteral("-o"), out, m_pdf}, &why)
+                  .isNull(),
              qPrintable(why));
     QCOMPARE(fileBytes(out + QStringLiteral("/run 7.csv")), m_csv);
     QCOMPARE(fileBytes(out + QStringLiteral("/notes.txt")), m_notes);
@@ -145,22 +153,29 @@ void TestPdfArchival::archivalStructure()
 {
     QString why;
     int exitCode = -1;
-    const QByteArray check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_pdf}, &why, &exitCode);
+    const QByteArray check =
+        runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_pdf}, &why, &exitCode);
     QVERIFY2(!check.isNull(), qPrintable(why));
-    QVERIFY2(exitCode == 0 && check.contains("No syntax or stream encoding errors"), check.constData());
+    QVERIFY2(exitCode == 0 && check.contains("No syntax or stream encoding errors"),
+             check.constData());
 
-    const QByteArray meta = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), m_pdf}, &why);
+    const QByteArray meta =
+        runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), m_pdf}, &why);
     QVERIFY2(!meta.isNull(), qPrintable(why));
     QVERIFY2(meta.contains("<pdfaid:part>3</pdfaid:part>") &&
                  meta.contains("<pdfaid:conformance>B</pdfaid:conformance>"),
              meta.constData());
     // XMP repeats the document information.
-    QVERIFY2(meta.contains("<rdf:li xml:lang=\"x-default\">Pressure &lt;test&gt; &amp; hold</rdf:li>"),
-             meta.constData());
+    QVERIFY2(
+        meta.contains("<rdf:li xml:lang=\"x-default\">Pressure &lt;test&gt; &amp; hold</rdf:li>"),
+        meta.constData());
     QVERIFY2(meta.contains("<xmp:CreatorTool>Tracebook "), meta.constData());
-    QVERIFY2(meta.contains("<xmp:CreateDate>") && meta.contains("<xmp:ModifyDate>"), meta.constData());
+    QVERIFY2(meta.contains("<xmp:CreateDate>") && meta.contains("<xmp:ModifyDate>"),
+             meta.constData());
     const QByteArray info = runTool(QStringLiteral("pdfinfo"), {m_pdf}, &why);
-    QVERIFY2(QRegularExpression(QStringLiteral("PDF version: +1\\.7\\n")).match(QString::fromLatin1(info)).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("PDF version: +1\\.7\\n"))
+                 .match(QString::fromLatin1(info))
+                 .hasMatch(),
              info.constData());
 
     const QByteArray fonts = runTool(QStringLiteral("pdffonts"), {m_pdf}, &why);
@@ -187,7 +202,8 @@ void TestPdfArchival::archivalStructure()
     QCOMPARE(profile.getDict().getKey("/N").getIntValue(), 3LL);
     const std::shared_ptr<Buffer> icc = profile.getStreamData();
     QVERIFY(icc->getSize() > 128);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(icc->getBuffer()) + 36, 4), QByteArray("acsp"));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(icc->getBuffer()) + 36, 4),
+             QByteArray("acsp"));
     // PDF/A wants the XMP readable without a filter.
     QPDFObjectHandle metadata = root.getKey("/Metadata");
     QVERIFY(metadata.isStream() && !metadata.getDict().hasKey("/Filter"));
@@ -206,9 +222,11 @@ void TestPdfArchival::archivalStructure()
         QVERIFY(file.getDict().getKey("/Params").getKey("/Size").isInteger());
     }
     QPDFObjectHandle csv = af.getArrayItem(0).getKey("/EF").getKey("/F");
-    QCOMPARE(QByteArray::fromStdString(csv.getDict().getKey("/Subtype").getName()), QByteArray("/text/csv"));
+    QCOMPARE(QByteArray::fromStdString(csv.getDict().getKey("/Subtype").getName()),
+             QByteArray("/text/csv"));
     QCOMPARE(csv.getDict().getKey("/Params").getKey("/Size").getIntValue(), qint64(m_csv.size()));
-    QCOMPARE(QByteArray::fromStdString(csv.getDict().getKey("/Params").getKey("/ModDate").getUTF8Value()),
+    QCOMPARE(QByteArray::fromStdString(
+                 csv.getDict().getKey("/Params").getKey("/ModDate").getUTF8Value()),
              QByteArray("D:20250513104000+02'00'"));
     // Stored compressed, as handed over: no bigger than zlib makes it.
     QVERIFY(csv.getDict().getKey("/Length").getIntValue() <= qCompress(m_csv, 1).size());

@@ -39,8 +39,8 @@ void TestReportIdentity::idIsTwelveHexDigitsAndStable()
     // Upper-case hex is the same hash.
     QCOMPARE(ReportIdentity::reportId(recordingHash.toUpper(), templateHash, fields), id);
     // The documented text, hashed by Qt's own SHA-256, gives the same ID.
-    const QByteArray text = "tracebook-report-id 1\nrecording " + recordingHash +
-                            "\ntemplate " + templateHash + "\nfield 12 operator=Ada\n";
+    const QByteArray text = "tracebook-report-id 1\nrecording " + recordingHash + "\ntemplate " +
+                            templateHash + "\nfield 12 operator=Ada\n";
     QCOMPARE(id, QString::fromLatin1(
                      QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex().left(12)));
 }
@@ -54,9 +54,9 @@ void TestReportIdentity::everyInputChangesTheId_data()
     QTest::newRow("other recording") << QByteArray(63, 'a') + 'c' << templateHash << none;
     QTest::newRow("other template") << recordingHash << QByteArray(63, 'b') + 'c' << none;
     QTest::newRow("recording and template swapped") << templateHash << recordingHash << none;
-    QTest::newRow("a field")
-        << recordingHash << templateHash
-        << ReportIdentity::Fields{{QStringLiteral("serial"), QStringLiteral("42")}};
+    QTest::newRow("a field") << recordingHash << templateHash
+                             << ReportIdentity::Fields{
+                                    {QStringLiteral("serial"), QStringLiteral("42")}};
     QTest::newRow("a field with an empty value")
         << recordingHash << templateHash
         << ReportIdentity::Fields{{QStringLiteral("serial"), QString()}};
@@ -85,8 +85,9 @@ void TestReportIdentity::fieldsSortByUtf8Bytes()
     // (EF BC A1 against F0 9F 98 80): the canonical text follows UTF-8.
     const QString fullwidth = QString(QChar(0xFF21));
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    const QByteArray text = ReportIdentity::canonical(
-        recordingHash, templateHash, {{emoji, QStringLiteral("1")}, {fullwidth, QStringLiteral("2")}});
+    const QByteArray text =
+        ReportIdentity::canonical(recordingHash, templateHash,
+                                  {{emoji, QStringLiteral("1")}, {fullwidth, QStringLiteral("2")}});
     const int a = text.indexOf(fullwidth.toUtf8());
     const int b = text.indexOf(emoji.toUtf8());
     QVERIFY(a > 0 && b > 0);
@@ -165,7 +166,8 @@ void TestReportIdentity::damagedRecordsAreRefused_data()
                             templateHash + "\"},\"userFields\":{},\"fields\":{}}";
     QTest::newRow("not JSON") << QByteArray("{") << QString();
     QTest::newRow("an array") << QByteArray("[]") << QStringLiteral("not a JSON object");
-    QTest::newRow("other format") << QByteArray(good).replace("\"tracebookRecord\":1", "\"tracebookRecord\":2")
+    QTest::newRow("other format") << QByteArray(good).replace("\"tracebookRecord\":1",
+                                                              "\"tracebookRecord\":2")
                                   << QStringLiteral("not a record");
     QTest::newRow("short hash") << QByteArray(good).replace(recordingHash, "abc")
                                 << QStringLiteral("64 hex digits");
