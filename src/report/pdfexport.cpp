@@ -154,7 +154,8 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
             ? QFile::permissions(target.absoluteFilePath())
             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    partial.setPermissions(permissions);
+    // By name: the archival rewrite replaced the file QTemporaryFile may still hold open.
+    QFile::setPermissions(partial.fileName(), permissions);
 
     // rename() replaces the target in one step; QFile::rename refuses to.
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),
