@@ -1,14 +1,18 @@
-// poppler-qt5's headers still use QLinkedList, which the rest of the program has deprecated away.
-#undef QT_DISABLE_DEPRECATED_BEFORE
-#define QT_DISABLE_DEPRECATED_BEFORE 0x050E00
-
 #include "pdfpagetext.h"
 
-#include <poppler-qt5.h>
-
-#include <memory>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace PdfPageText {
+
+namespace {
+
+// Bounds for a PDF that may come from anywhere; a report's pages take a fraction of a second.
+constexpr int TimeoutMs = 60000;
+constexpr qint64 MaxTextBytes = qint64(64) << 20;
+
+} // namespace
 
 QStringList lines(const QString &pageText)
 {
@@ -21,16 +25,49 @@ QStringList lines(const QString &pageText)
     return result;
 }
 
-bool read(const QString &pdfFile, QVector<QStringList> *pages)
+bool read(const QString &pdfFile, QVector<QStringList> *pages, QString *errorString)
 {
-    std::unique_ptr<Poppler::Document> document(Poppler::Document::load(pdfFile));
-    if (!document || document->isLocked())
+    // poppler's pdftotext in a process of its own: the program does not carry poppler's
+    // libraries at every start, and a PDF that upsets poppler cannot take it down.
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (program.isEmpty()) {
+        *errorString = QStringLiteral("pdftotext (Debian's poppler-utils) is not installed");
         return false;
-    pages->clear();
-    for (int i = 0; i < document->numPages(); ++i) {
-        std::unique_ptr<Poppler::Page> page(document->page(i));
-        pages->append(page ? lines(page->text(QRectF())) : QStringList());
     }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("--"),
+                            pdfFile, QStringLiteral("-")});
+    QByteArray text;
+    if (!process.waitForStarted(TimeoutMs)) {
+        *errorString = process.errorString();
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(1000);
+        text += process.readAllStandardOutput();
+        if (text.size() > MaxTextBytes || timer.elapsed() > TimeoutMs) {
+            process.kill();
+            process.waitForFinished();
+            *errorString = QStringLiteral("its text is too long to read");
+            return false;
+        }
+    }
+    text += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *errorString = QStringLiteral("pdftotext cannot read its pages");
+        return false;
+    }
+    pages->clear();
+    // pdftotext ends every page with a form feed.
+    QStringList texts = QString::fromUtf8(text).split(QLatin1Char('\f'));
+    if (!texts.isEmpty() && texts.last().trimmed().isEmpty())
+        texts.removeLast();
+    for (const QString &page : qAsConst(texts))
+        pages->append(lines(page));
     return true;
 }
 

@@ -5,13 +5,13 @@
 #include <QStringList>
 #include <QVector>
 
-// The text of a PDF's pages as poppler reads it, line by line: blanks collapsed, empty lines
-// left out, so two PDFs of the same report compare equal line for line.
+// The text of a PDF's pages as poppler's pdftotext reads it, line by line: blanks collapsed, empty
+// lines left out, so two PDFs of the same report compare equal line for line.
 namespace PdfPageText {
 
 QStringList lines(const QString &pageText);
-// false when the PDF cannot be opened; a page without text has no lines.
-bool read(const QString &pdfFile, QVector<QStringList> *pages);
+// false, with *errorString set, when the PDF cannot be read; a page without text has no lines.
+bool read(const QString &pdfFile, QVector<QStringList> *pages, QString *errorString);
 
 } // namespace PdfPageText
 

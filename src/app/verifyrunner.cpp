@@ -48,9 +48,10 @@ QString quoted(const QString &text)
 
 bool pageLines(const QString &pdfFile, QVector<QStringList> *pages, QString *errorString)
 {
-    if (PdfPageText::read(pdfFile, pages))
+    QString why;
+    if (PdfPageText::read(pdfFile, pages, &why))
         return true;
-    *errorString = VerifyRunner::tr("its pages cannot be read");
+    *errorString = VerifyRunner::tr("its pages cannot be read: %1").arg(why);
     return false;
 }
 
