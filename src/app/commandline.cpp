@@ -48,6 +48,12 @@ struct Options
     QCommandLineOption quiet{
         {QStringLiteral("q"), QStringLiteral("quiet")},
         CommandLine::tr("Print nothing but errors: no progress lines, no warnings.")};
+    QCommandLineOption verify{
+        QStringLiteral("verify"),
+        CommandLine::tr("Check a report's PDF against the recording embedded in it, and make the "
+                        "report again when its template is at hand (--template, else where it "
+                        "was). Exit status 0 when nothing differs, 1 otherwise."),
+        CommandLine::tr("report.pdf")};
     QCommandLineOption exitAfterFirstPaint = hidden(
         QCommandLineOption(QStringLiteral("exit-after-first-paint"),
                            QStringLiteral("Benchmark: load the recording this many times, print "
@@ -80,7 +86,7 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "1 wins over 3 and 4, 4 over 3."));
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
                        options.outputDir, options.results, options.quiet, options.exportCsv,
-                       options.from, options.to, options.exitAfterFirstPaint});
+                       options.from, options.to, options.verify, options.exitAfterFirstPaint});
     parser.addOptions(BatchOptions::options());
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
@@ -145,6 +151,17 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     const QString batchError = result.batch.read(parser);
     if (!batchError.isEmpty())
         return usageError(batchError);
+    if (parser.isSet(options.verify)) {
+        result.verify = parser.value(options.verify);
+        if (result.verify.isEmpty())
+            return usageError(tr("--verify needs a PDF file."));
+        if (writes || parser.isSet(options.results) || parser.isSet(options.exportCsv) ||
+            parser.isSet(options.exitAfterFirstPaint) || !result.recordings.isEmpty() ||
+            result.batch.any() || result.batch.worker)
+            return usageError(tr("--verify takes one PDF and at most --template."));
+        result.action = Verify;
+        return result;
+    }
     if (!writes && (result.batch.any() || result.batch.worker))
         return usageError(tr("--manifest, --shard, --jobs and --skip-up-to-date go with --output "
                              "or --output-dir."));

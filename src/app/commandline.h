@@ -16,12 +16,13 @@
 //   ... [--results FILE]                                      and one JSON line each
 //   ... [--manifest LIST] [--shard K/N] [--jobs N] [--skip-up-to-date]  many, shared out
 //   tracebook --export-csv OUT.csv [--from MS] [--to MS] REC.csv  its samples as CSV
+//   tracebook --verify REPORT.pdf [--template T.html]        check a report's PDF
 struct CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 
 public:
-    enum Action { ShowWindow, WriteReports, ExportSamples, Help, Exit };
+    enum Action { ShowWindow, WriteReports, ExportSamples, Verify, Help, Exit };
 
     Action action = ShowWindow;
     int exitCode = 0; // with Exit
@@ -36,6 +37,7 @@ public:
     std::optional<double> fromMs; // --from, --to: the export's window, ms from the start
     std::optional<double> toMs;
     BatchOptions batch;
+    QString verify; // --verify: the report PDF to check
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
     // print the milliseconds to the last first paint and exit. 0 when not asked for.
     int exitAfterFirstPaint = 0;

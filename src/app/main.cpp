@@ -7,6 +7,7 @@
 #include "runtimefolder.h"
 #include "sampleexportrunner.h"
 #include "screenfit.h"
+#include "verifyrunner.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
 
@@ -44,6 +45,14 @@ int main(int argc, char *argv[])
         QCoreApplication app(argc, argv);
         QTextStream err(stderr);
         return SampleExportRunner::run(commandLine, err);
+    }
+    if (commandLine.action == CommandLine::Verify) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        AppIdentity::apply();
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return VerifyRunner::run(commandLine, out, err);
     }
     if (commandLine.action == CommandLine::WriteReports) {
         // Reports need fonts and painting but no screen, also where none exists.

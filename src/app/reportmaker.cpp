@@ -11,6 +11,7 @@
 #include "recording.h"
 #include "recordingfields.h"
 #include "recordingreader.h"
+#include "reportprovenance.h"
 #include "standardoutput.h"
 #include "templatefields.h"
 #include "templateprocedure.h"
@@ -84,6 +85,7 @@ bool ReportMaker::loadTemplate(QString *errorString, QStringList *problems, QStr
     if (!m_template.load(m_commandLine.templatePath, errorString, problems, &named))
         return false;
     m_procedure = TemplateProcedure::of(&m_template.document());
+    m_templateSha256 = ReportIdentity::fileSha256(m_commandLine.templatePath);
     if (m_commandLine.batch.skipUpToDate) {
         m_inputs.templateSha256 = m_results.templateHash();
         m_inputs.templateFilesSha256 = UpToDateCheck::sha256OfFiles(named);
@@ -162,6 +164,8 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
         return outcome;
     };
 
+    ReportProvenance provenance(input, m_commandLine.templatePath, m_templateSha256,
+                                ReportIdentity::Fields());
     Recording recording;
     QString error;
     if (!RecordingReader::readFile(input, &recording, &error))
@@ -180,12 +184,19 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     result = redraw.judge(m_procedure);
     judged = true;
     values.insert(procedureFields(m_procedure, result));
+    if (!provenance.addFields(&values, &error))
+        return failed(input, error);
+    const QStringList printedFields = TemplateFields::names(doc.get());
     TemplateFields::fill(doc.get(), values);
     // A report without its diagram is no report: nothing is written for this recording.
     if (redraw.apply(doc.get(), &error) < 0)
         return failed(input, error);
-    const bool printed = toStandardOutput ? StandardOutput::printPdf(doc.get(), &error)
-                                          : PdfExport::print(doc.get(), output, &error);
+    QList<PdfAttachment> attachments;
+    if (!provenance.attachments(values, m_procedure, printedFields, &attachments, &error))
+        return failed(input, error);
+    const bool printed = toStandardOutput
+                             ? StandardOutput::printPdf(doc.get(), &error, attachments)
+                             : PdfExport::print(doc.get(), output, &error, attachments);
     if (!printed)
         return failed(input, error);
 

@@ -62,6 +62,7 @@ private:
     TestProcedure m_procedure;
     ResultsLog m_results;
     UpToDateCheck::Inputs m_inputs;
+    QByteArray m_templateSha256; // for the report ID
 };
 
 #endif // REPORTMAKER_H

@@ -10,6 +10,7 @@
 #include "recording.h"
 #include "recordingfields.h"
 #include "reportmaker.h"
+#include "reportprovenance.h"
 #include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
@@ -82,6 +83,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         known.insert(it.key());
     for (const ProcedureCheck &check : procedure.checks)
         known.insert(ProcedureTexts::fieldName(check));
+    for (const QString &name : ReportProvenance::fieldNames())
+        known.insert(name);
     for (const QString &name : TemplateFields::names(&maker.templateDocument())) {
         if (!known.contains(name))
             warn(commandLine.templatePath, tr("unknown field {{%1}} is left as written").arg(name));

@@ -1,7 +1,10 @@
 #ifndef STANDARDOUTPUT_H
 #define STANDARDOUTPUT_H
 
+#include "pdfattachment.h"
+
 #include <QCoreApplication>
+#include <QList>
 #include <QString>
 
 class QTextDocument;
@@ -17,7 +20,8 @@ public:
     // The output name that stands for standard output.
     static QString name() { return QStringLiteral("-"); }
 
-    static bool printPdf(QTextDocument *doc, QString *errorString);
+    static bool printPdf(QTextDocument *doc, QString *errorString,
+                         const QList<PdfAttachment> &attachments = {});
 
 private:
     StandardOutput() = delete;

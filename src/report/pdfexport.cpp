@@ -1,6 +1,7 @@
 #include "pdfexport.h"
 
 #include "outputtarget.h"
+#include "pdfarchival.h"
 #include "pictureobject.h"
 #include "quotedtext.h"
 #include "tracebookversion.h"
@@ -85,7 +86,8 @@ void removeAbandonedPartials(const QDir &folder)
 
 } // namespace
 
-bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString)
+bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString,
+                      const QList<PdfAttachment> &attachments)
 {
     const QString nativeName = QuotedText::shortened(QDir::toNativeSeparators(fileName));
     // A device, FIFO or socket must not become a regular file; a link to a
@@ -153,6 +155,10 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
                  tr("Cannot write %1: %2").arg(nativeName, whyIncomplete(partial.fileName())));
         return false;
     }
+    if (!PdfArchival::finish(partial.fileName(), attachments, &why)) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, why));
+        return false;
+    }
 
     // QTemporaryFile creates its file for the owner only.
     const QFileDevice::Permissions permissions =
@@ -160,7 +166,8 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
             ? QFile::permissions(target.absoluteFilePath())
             : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                   QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    partial.setPermissions(permissions);
+    // By name: the archival rewrite replaced the file QTemporaryFile may still hold open.
+    QFile::setPermissions(partial.fileName(), permissions);
 
     // rename() replaces the target in one step; QFile::rename refuses to.
     if (std::rename(QFile::encodeName(partial.fileName()).constData(),

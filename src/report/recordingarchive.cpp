@@ -1,0 +1,152 @@
+#include "recordingarchive.h"
+
+#include "bytesource.h"
+#include "sha256.h"
+
+#include <QFile>
+
+#include <libdeflate.h>
+
+#include <new>
+
+namespace {
+
+constexpr qint64 ChunkSize = 1 << 20;
+// libdeflate's fastest level: on recordings a quarter of the time of zlib's default for a fifth
+// more bytes, and smaller and nearly twice as fast as zlib's own fastest level. The compression
+// is the one part of a large report that grows with the file.
+constexpr int Level = 1;
+
+bool openFile(const QString &fileName, QFile *file, qint64 *size, QString *error)
+{
+    if (!RecordingReading::openRegularFile(fileName, file, size, error))
+        return false;
+    if (*size > RecordingArchive::MaxBytes) {
+        *error = RecordingArchive::tr("At %1 MB the file is too large to go into the PDF (at most "
+                                      "%2 MB).")
+                     .arg(*size >> 20)
+                     .arg(RecordingArchive::MaxBytes >> 20);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RecordingArchive::RecordingArchive(const QString &fileName)
+    : m_fileName(fileName), m_thread(&RecordingArchive::work, this)
+{
+}
+
+RecordingArchive::~RecordingArchive()
+{
+    m_thread.join();
+}
+
+QByteArray RecordingArchive::sha256(QString *errorString)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_hashed || m_done; });
+    if (m_sha256.isEmpty() && errorString)
+        *errorString = m_error;
+    return m_sha256;
+}
+
+bool RecordingArchive::deflated(QByteArray *data, qint64 *size, QString *errorString)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_done; });
+    if (!m_error.isEmpty()) {
+        if (errorString)
+            *errorString = m_error;
+        return false;
+    }
+    *data = m_deflated;
+    *size = m_size;
+    return true;
+}
+
+void RecordingArchive::work()
+{
+    QString error;
+    QByteArray hash;
+    QByteArray out;
+    qint64 size = 0;
+    auto finish = [&](bool hashedOnly) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (hashedOnly) {
+            m_sha256 = hash;
+            m_hashed = true;
+        } else {
+            m_error = error;
+            m_deflated = std::move(out);
+            m_size = size;
+            m_done = true;
+        }
+        m_changed.notify_all();
+    };
+    try {
+        // Read once, hashed on the way: the PDF carries exactly the bytes its hash stands for.
+        QByteArray bytes;
+        {
+            QFile file;
+            if (!openFile(m_fileName, &file, &size, &error)) {
+                finish(false);
+                return;
+            }
+            bytes.resize(int(size));
+            Sha256 sha;
+            qint64 total = 0;
+            for (;;) {
+                if (total == bytes.size()) {
+                    // Grown since it was opened: as far as the bound allows.
+                    if (total + ChunkSize > MaxBytes) {
+                        char probe;
+                        if (file.read(&probe, 1) == 0)
+                            break;
+                        error =
+                            tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
+                        finish(false);
+                        return;
+                    }
+                    bytes.resize(int(total + ChunkSize));
+                }
+                const qint64 n = file.read(bytes.data() + total, bytes.size() - total);
+                if (n < 0) {
+                    error = file.errorString();
+                    finish(false);
+                    return;
+                }
+                if (n == 0)
+                    break;
+                sha.add(bytes.constData() + total, n);
+                total += n;
+            }
+            bytes.resize(int(total));
+            size = total;
+            hash = sha.hex();
+        }
+        finish(true);
+        if (m_cancelled) {
+            error = tr("Cancelled.");
+        } else {
+            libdeflate_compressor *compressor = libdeflate_alloc_compressor(Level);
+            if (!compressor)
+                throw std::bad_alloc();
+            out.resize(
+                int(qMin<qint64>(qint64(libdeflate_zlib_compress_bound(compressor, size_t(size))),
+                                 MaxBytes + 4096)));
+            const size_t written = libdeflate_zlib_compress(
+                compressor, bytes.constData(), size_t(size), out.data(), size_t(out.size()));
+            libdeflate_free_compressor(compressor);
+            if (written == 0)
+                error = tr("The recording could not be compressed.");
+            out.resize(int(written));
+            out.squeeze();
+        }
+    } catch (const std::bad_alloc &) {
+        error = tr("Not enough memory to put the recording into the PDF.");
+        out.clear();
+    }
+    finish(false);
+}

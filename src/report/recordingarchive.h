@@ -1,0 +1,53 @@
+#ifndef RECORDINGARCHIVE_H
+#define RECORDINGARCHIVE_H
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// A recording file as a report carries it: its SHA-256 and its bytes deflated for embedding in
+// the PDF. Made in a thread of its own while the report is being made, so on a second core it
+// costs the report little: the hash first (needed for the report's fields, ready long before
+// the samples are parsed), then the compression (needed only when the PDF is finished). The
+// file is read once, into memory, so what is compressed is what was hashed.
+class RecordingArchive
+{
+    Q_DECLARE_TR_FUNCTIONS(RecordingArchive)
+
+public:
+    // Bounded by what one QByteArray holds; beyond any recording the reader accepts in practice
+    // (20 million samples take some 700 MB).
+    static constexpr qint64 MaxBytes = qint64(1) << 30;
+
+    explicit RecordingArchive(const QString &fileName);
+    ~RecordingArchive();
+    RecordingArchive(const RecordingArchive &) = delete;
+    RecordingArchive &operator=(const RecordingArchive &) = delete;
+
+    // Wait for the hash: lower-case hex, or empty with *errorString set.
+    QByteArray sha256(QString *errorString);
+    // Wait for all: the zlib stream (what /FlateDecode holds) and the file's size.
+    bool deflated(QByteArray *data, qint64 *size, QString *errorString);
+
+private:
+    void work();
+
+    const QString m_fileName;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::atomic<bool> m_cancelled{false};
+    bool m_hashed = false;
+    bool m_done = false;
+    QByteArray m_sha256;
+    QByteArray m_deflated;
+    qint64 m_size = 0;
+    QString m_error;
+    std::thread m_thread;
+};
+
+#endif // RECORDINGARCHIVE_H
