@@ -1,8 +1,9 @@
 // How long a replot of the diagram takes at one recording length, in a fresh process.
 //
-//   bench_replot [--plain] N
+//   bench_replot [--plain] [--shape saw|noise|steps|constant|gaps] N
 //
-// Fills four channels of N samples with recording-like percentages, puts them into the four
+// Fills four channels of N samples with recording-like percentages (or, with --shape, channel
+// P1 with that shape and the others constant), puts them into the four
 // graphs of a 677 x 400 diagram configured as the window's (CompactGraph, or with --plain a
 // QCPGraph holding key/value points, as before) and reports, median (and minimum) of 31:
 //   - the replot of the full view, and of a view zoomed to 1 % of the keys, panned by a pixel
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QtNumeric>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -63,6 +65,33 @@ QVector<double> channelValues(int channel, int count)
             v[i] = 50 + 25 * std::sin(3 * turn * i) * std::cos(11 * turn * i) + 3 * noise;
             break;
         }
+    }
+    return values;
+}
+
+// Shapes that put the drawing to the test, on P1; the other channels stay constant. The saw
+// tooth is a device's i % 1000 / 100 at a full scale of 10: a period of 1000 samples, so from
+// some 2000 samples per pixel column on every column spans the whole range.
+QVector<double> shapedValues(const QByteArray &shape, int channel, int count)
+{
+    QVector<double> values(count, 20.0 + 10 * channel);
+    if (channel != 0)
+        return values;
+    double *v = values.data();
+    quint32 state = 4711u;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const double noise = (state >> 8) / double(1 << 24); // 0 .. 1
+        if (shape == "saw")
+            v[i] = (i % 1000) / 100.0 * 100.0 / 10.0;
+        else if (shape == "noise")
+            v[i] = 100 * noise;
+        else if (shape == "steps")
+            v[i] = ((i / std::max(1, count / 40)) % 2) ? 80 : 10;
+        else if (shape == "constant")
+            v[i] = 50;
+        else // gaps: noise with a gap of NaN in every tenth of the recording
+            v[i] = (i % std::max(1, count / 10)) < count / 40 ? qQNaN() : 100 * noise;
     }
     return values;
 }
@@ -132,20 +161,26 @@ int main(int argc, char *argv[])
 
     bool plain = false;
     int count = 0;
+    QByteArray shape;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--plain") == 0)
             plain = true;
+        else if (std::strcmp(argv[i], "--shape") == 0 && i + 1 < argc)
+            shape = argv[++i];
         else
             count = QByteArray(argv[i]).toInt();
     }
-    if (count <= 0) {
-        std::fprintf(stderr, "usage: bench_replot [--plain] SAMPLES\n");
+    const QList<QByteArray> shapes = {"saw", "noise", "steps", "constant", "gaps"};
+    if (count <= 0 || (!shape.isEmpty() && !shapes.contains(shape))) {
+        std::fprintf(stderr,
+                     "usage: bench_replot [--plain] [--shape saw|noise|steps|constant|gaps] "
+                     "SAMPLES\n");
         return 2;
     }
 
     QVector<QVector<double>> channels;
     for (int c = 0; c < 4; ++c)
-        channels << channelValues(c, count);
+        channels << (shape.isEmpty() ? channelValues(c, count) : shapedValues(shape, c, count));
 
     QCustomPlot plot;
     plot.resize(Width, Height);
@@ -240,13 +275,14 @@ int main(int argc, char *argv[])
 
     const double valuesMb = 4.0 * count * sizeof(double) / 1e6;
     std::printf(
-        "%-8s %9d samples: full view %6.2f ms (min %5.2f), zoomed 1 %% %6.2f ms (min %5.2f),"
+        "%-8s %-8s %9d samples: full view %6.2f ms (min %5.2f), zoomed 1 %% %6.2f ms (min %5.2f),"
         " no graphs %4.2f ms; line points %6.2f ms (%d); hit test %6.2f ms;"
         " set data %6.1f ms; pyramids %5.2f MB (%.1f %% of %.0f MB values);"
         " VmHWM %4.0f MB\n",
-        plain ? "QCPGraph" : "Compact", count, median(full), minimum(full), median(zoomed),
-        minimum(zoomed), median(empty), median(lineTimes), points, median(hits), setMs,
-        pyramidBytes / 1e6, plain ? 0.0 : 100.0 * pyramidBytes / 1e6 / valuesMb,
-        plain ? 0.0 : valuesMb, peakMemoryKb() / 1024.0);
+        plain ? "QCPGraph" : "Compact", shape.isEmpty() ? "mixed" : shape.constData(), count,
+        median(full), minimum(full), median(zoomed), minimum(zoomed), median(empty),
+        median(lineTimes), points, median(hits), setMs, pyramidBytes / 1e6,
+        plain ? 0.0 : 100.0 * pyramidBytes / 1e6 / valuesMb, plain ? 0.0 : valuesMb,
+        peakMemoryKb() / 1024.0);
     return 0;
 }

@@ -342,7 +342,7 @@ void CompactGraph::draw(QCPPainter *painter)
             if (mLineStyle == lsImpulse)
                 drawImpulsePlot(painter, lines);
             else
-                drawLinePlot(painter, lines);
+                drawLinePlot(painter, withoutTallRuns(painter, lines));
         }
 
         QCPScatterStyle scatterStyle = mScatterStyle;
@@ -375,9 +375,10 @@ void CompactGraph::drawFill(QCPPainter *painter, QVector<QPointF> *lines) const
     if (painter->brush().style() == Qt::NoBrush || painter->brush().color().alpha() == 0)
         return;
     applyFillAntialiasingHint(painter);
-    const QVector<QCPDataRange> segments = getNonNanSegments(lines, keyAxis()->orientation());
+    const QVector<QPointF> outline = fillOutline(painter, *lines);
+    const QVector<QCPDataRange> segments = getNonNanSegments(&outline, keyAxis()->orientation());
     for (const QCPDataRange &segment : segments)
-        drawFillInSlices(painter, getFillPolygon(lines, segment));
+        drawFillInSlices(painter, getFillPolygon(&outline, segment));
 }
 
 // polygon is the base point under the first line point, the line points with ascending key
@@ -423,6 +424,157 @@ void CompactGraph::drawFillInSlices(QCPPainter *painter, const QPolygonF &polygo
     }
     slice << polygon.last();
     painter->drawPolygon(slice);
+}
+
+namespace {
+
+constexpr double TallPixels = 32;
+constexpr int MinRunColumns = 8;
+
+// Consecutive line points in one pixel column, with the vertical extent of the points and of the
+// halves of the segments joining them to the neighbouring columns. A gap (NaN) is a column of its
+// own with x = NoColumn.
+struct PixelColumn
+{
+    static constexpr int NoColumn = std::numeric_limits<int>::min();
+    int x;
+    int first; // index of the first point
+    int last;  // index of the last point
+    double top;
+    double bottom;
+};
+
+QVector<PixelColumn> pixelColumns(const QVector<QPointF> &lines)
+{
+    QVector<PixelColumn> columns;
+    columns.reserve(lines.size() / 2 + 1);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QPointF &p = lines.at(i);
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+            columns.append(PixelColumn{PixelColumn::NoColumn, i, i, 0, 0});
+            continue;
+        }
+        const int x = int(std::floor(p.x()));
+        if (!columns.isEmpty() && columns.last().x == x && columns.last().last == i - 1) {
+            PixelColumn &c = columns.last();
+            c.last = i;
+            c.top = std::min(c.top, p.y());
+            c.bottom = std::max(c.bottom, p.y());
+        } else {
+            columns.append(PixelColumn{x, i, i, p.y(), p.y()});
+        }
+    }
+    for (int k = 0; k + 1 < columns.size(); ++k) {
+        PixelColumn &a = columns[k];
+        PixelColumn &b = columns[k + 1];
+        if (a.x == PixelColumn::NoColumn || b.x == PixelColumn::NoColumn || b.x != a.x + 1)
+            continue;
+        const double middle = 0.5 * (lines.at(a.last).y() + lines.at(b.first).y());
+        a.top = std::min(a.top, middle);
+        a.bottom = std::max(a.bottom, middle);
+        b.top = std::min(b.top, middle);
+        b.bottom = std::max(b.bottom, middle);
+    }
+    return columns;
+}
+
+// The end of the run of adjacent tall columns starting at column k (k itself when there is none
+// long enough to count).
+int tallRunEnd(const QVector<PixelColumn> &columns, int k)
+{
+    int end = k;
+    while (end < columns.size() && columns.at(end).x != PixelColumn::NoColumn &&
+           columns.at(end).bottom - columns.at(end).top >= TallPixels &&
+           (end == k || columns.at(end).x == columns.at(end - 1).x + 1))
+        ++end;
+    return end - k >= MinRunColumns ? end : k;
+}
+
+double middleX(const QVector<QPointF> &lines, const PixelColumn &column)
+{
+    return 0.5 * (lines.at(column.first).x() + lines.at(column.last).x());
+}
+
+} // namespace
+
+// Where every pixel column's samples span much of the plot (a saw tooth of a period far below the
+// view, broad noise), the line runs up and down each column twice, and antialiased stroking of
+// those long, nearly vertical segments costs tens of milliseconds. Runs of such columns are
+// filled instead, one rectangle per run of columns with the same extent, a pixel wide about the
+// column's points as the zigzag's strokes are on average; the line keeps the points where it
+// enters and leaves a run. Lone tall columns (a step, a spike) stay lines: they cost little and
+// keep their antialiased look. On screen only; vector output keeps every segment.
+bool CompactGraph::drawsTallRuns(QCPPainter *painter) const
+{
+    QPaintEngine *engine = painter->paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster && mLineStyle == lsLine &&
+           keyAxis()->orientation() == Qt::Horizontal;
+}
+
+QVector<QPointF> CompactGraph::withoutTallRuns(QCPPainter *painter,
+                                               const QVector<QPointF> &lines) const
+{
+    const QPen pen = painter->pen();
+    if (!drawsTallRuns(painter) || pen.style() != Qt::SolidLine || pen.widthF() > 1 ||
+        pen.brush().style() != Qt::SolidPattern || lines.size() < 2 * MinRunColumns)
+        return lines;
+    const QVector<PixelColumn> columns = pixelColumns(lines);
+    QVector<QPointF> rest;
+    rest.reserve(lines.size());
+    const QColor color = pen.color();
+    for (int k = 0; k < columns.size();) {
+        const int end = tallRunEnd(columns, k);
+        if (end == k) {
+            for (int j = columns.at(k).first; j <= columns.at(k).last; ++j)
+                rest.append(lines.at(j));
+            ++k;
+            continue;
+        }
+        for (int r = k; r < end;) {
+            const double top = columns.at(r).top;
+            const double bottom = columns.at(r).bottom;
+            int next = r + 1;
+            while (next < end && columns.at(next).top == top && columns.at(next).bottom == bottom)
+                ++next;
+            painter->fillRect(
+                QRectF(QPointF(middleX(lines, columns.at(r)) - 0.5, top - 0.5),
+                       QPointF(middleX(lines, columns.at(next - 1)) + 0.5, bottom + 0.5)),
+                color);
+            r = next;
+        }
+        rest.append(lines.at(columns.at(k).first));
+        rest.append(QPointF(NaN, NaN));
+        rest.append(lines.at(columns.at(end - 1).last));
+        k = end;
+    }
+    return rest;
+}
+
+// The fill under such runs, too, would trace the zigzag: each of their columns gets one point in
+// the middle of its extent, which covers on average what the zigzag's fill covered.
+QVector<QPointF> CompactGraph::fillOutline(QCPPainter *painter, const QVector<QPointF> &lines) const
+{
+    if (!drawsTallRuns(painter) || lines.size() < 2 * MinRunColumns)
+        return lines;
+    const QVector<PixelColumn> columns = pixelColumns(lines);
+    QVector<QPointF> outline;
+    outline.reserve(lines.size());
+    for (int k = 0; k < columns.size();) {
+        const int end = tallRunEnd(columns, k);
+        if (end == k) {
+            for (int j = columns.at(k).first; j <= columns.at(k).last; ++j)
+                outline.append(lines.at(j));
+            ++k;
+            continue;
+        }
+        outline.append(lines.at(columns.at(k).first));
+        for (int r = k; r < end; ++r)
+            outline.append(QPointF(middleX(lines, columns.at(r)),
+                                   0.5 * (columns.at(r).top + columns.at(r).bottom)));
+        outline.append(lines.at(columns.at(end - 1).last));
+        k = end;
+    }
+    return outline;
 }
 
 void CompactGraph::getVisibleIndexBounds(int &begin, int &end,

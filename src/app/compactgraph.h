@@ -81,6 +81,12 @@ protected:
     void getCompactScatters(QVector<QPointF> *scatters, const QCPDataRange &dataRange) const;
 
 private:
+    // Fills runs of pixel columns that the line spans far up and down, on screen, and returns the
+    // line without them.
+    QVector<QPointF> withoutTallRuns(QCPPainter *painter, const QVector<QPointF> &lines) const;
+    // The line with one point per column of such runs, for the fill under it.
+    QVector<QPointF> fillOutline(QCPPainter *painter, const QVector<QPointF> &lines) const;
+    bool drawsTallRuns(QCPPainter *painter) const;
     bool isSampled(int begin, int end) const;
     void drawFillInSlices(QCPPainter *painter, const QPolygonF &polygon) const;
     double pointDistance(const QPointF &pixelPoint, int &closestIndex) const;

@@ -3,6 +3,7 @@
 #include "firstpaintprobe.h"
 #include "logging.h"
 #include "mainwindow.h"
+#include "recordingloader.h"
 #include "reportrunner.h"
 #include "runtimefolder.h"
 #include "sampleexportrunner.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <csignal>
@@ -63,6 +65,14 @@ int main(int argc, char *argv[])
         return ReportRunner::run(commandLine, err);
     }
 
+    // The recording is read while the window is built; the window's load takes the read over.
+    // A desktop start changes the working folder first, against which a relative path counts.
+    const QString recording = commandLine.recordings.value(0);
+    if (!recording.isEmpty() &&
+        (QFileInfo(recording).isAbsolute() ||
+         qEnvironmentVariableIntValue(WorkingFolder::desktopStartVariable()) != 1))
+        RecordingLoader::readAhead(recording);
+
     // Nothing here draws with OpenGL; without this the X11 platform loads the GL driver at start
     // (with Mesa's software renderer some 50 MB of libraries and a tenth of a second).
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
@@ -88,5 +98,6 @@ int main(int argc, char *argv[])
         result = app.exec();
         WindowGeometry::save(&window);
     }
+    RecordingLoader::endReadAhead();
     return result;
 }

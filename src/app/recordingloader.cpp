@@ -3,15 +3,19 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QShortcut>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 // What one load shares between its thread and the loader: the thread writes the result before
-// it posts its end, the loader reads it after.
+// it calls whenDone, the loader reads it after. A read begun ahead of the window has no loader
+// yet; the loader that takes it over sets the two callbacks, under the lock, and gets the end
+// posted at once if the read is already done.
 struct RecordingLoader::Job
 {
     QString path;
@@ -20,7 +24,82 @@ struct RecordingLoader::Job
     bool ok = false;
     QString error;
     Recording recording;
+    std::thread thread;
+    std::mutex mutex;
+    bool done = false;
+    std::function<void()> whenProgressed;
+    std::function<void()> whenDone;
 };
+
+namespace {
+
+// The read begun by readAhead() until a loader takes it over.
+std::shared_ptr<RecordingLoader::Job> &aheadJob()
+{
+    static std::shared_ptr<RecordingLoader::Job> job;
+    return job;
+}
+
+std::mutex &aheadMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+void RecordingLoader::run(const std::shared_ptr<Job> &job, const RecordingReader::Options &options)
+{
+    RecordingReader::Options readOptions = options;
+    const RecordingReader::Progress outer = options.progress;
+    readOptions.progress = [job, outer](double fraction) {
+        if (outer && !outer(fraction))
+            return false;
+        const int percent = int(fraction * 100);
+        if (job->percent.exchange(percent) != percent) {
+            std::lock_guard<std::mutex> lock(job->mutex);
+            if (job->whenProgressed)
+                job->whenProgressed();
+        }
+        return !job->cancel;
+    };
+    job->ok = RecordingReader::readFile(job->path, &job->recording, &job->error, readOptions);
+    // The reader builds the summaries; a recording made otherwise gets them here, off the
+    // window's thread.
+    for (int k = 0; job->ok && !job->cancel && k < 4; ++k) {
+        if (!job->recording.statistics[k])
+            job->recording.statistics[k] =
+                std::make_shared<const MeasurementStatistics>(job->recording.values[k]);
+    }
+    std::lock_guard<std::mutex> lock(job->mutex);
+    job->done = true;
+    if (job->whenDone)
+        job->whenDone();
+}
+
+void RecordingLoader::readAhead(const QString &path)
+{
+    endReadAhead();
+    auto job = std::make_shared<Job>();
+    job->path = path;
+    job->thread = std::thread(&RecordingLoader::run, job, RecordingReader::Options());
+    std::lock_guard<std::mutex> lock(aheadMutex());
+    aheadJob() = job;
+}
+
+void RecordingLoader::endReadAhead()
+{
+    std::shared_ptr<Job> job;
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex());
+        job = std::move(aheadJob());
+    }
+    if (!job)
+        return;
+    job->cancel = true;
+    if (job->thread.joinable())
+        job->thread.join();
+}
 
 RecordingLoader::RecordingLoader(QWidget *window, QLabel *statusLabel)
     : QObject(window), m_window(window), m_statusLabel(statusLabel),
@@ -59,40 +138,52 @@ void RecordingLoader::start(const QString &path)
         if (m_window)
             m_window->setCursor(Qt::BusyCursor);
     }
-    auto job = std::make_shared<Job>();
-    job->path = path;
+    std::shared_ptr<Job> job;
+    {
+        std::lock_guard<std::mutex> lock(aheadMutex());
+        if (aheadJob() && aheadJob()->path == path)
+            job = std::move(aheadJob());
+    }
+    // A read ahead of another file is not wanted any more.
+    endReadAhead();
+    if (!job) {
+        job = std::make_shared<Job>();
+        job->path = path;
+    }
     m_job = job;
     m_progressShown = false;
     m_progressDelay->start();
     m_escape->setEnabled(true);
 
-    RecordingReader::Options options = m_options;
-    const RecordingReader::Progress outer = m_options.progress;
-    options.progress = [this, job, outer](double fraction) {
-        if (outer && !outer(fraction))
-            return false;
-        const int percent = int(fraction * 100);
-        if (job->percent.exchange(percent) != percent) {
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        // The job's own callbacks hold no reference to it, or it would never be freed.
+        Job *const raw = job.get();
+        job->whenProgressed = [this, raw] {
             QMetaObject::invokeMethod(
                 this,
-                [this, job] {
-                    if (job == m_job && m_progressShown)
+                [this, raw] {
+                    if (raw == m_job.get() && m_progressShown)
                         showProgress();
                 },
                 Qt::QueuedConnection);
-        }
-        return !job->cancel;
-    };
-    m_thread = QThread::create([this, job, options] {
-        job->ok = RecordingReader::readFile(job->path, &job->recording, &job->error, options);
-        // The summaries too are a pass over every sample; the window should not wait for it.
-        for (int k = 0; job->ok && !job->cancel && k < 4; ++k)
-            job->recording.statistics[k] =
-                std::make_shared<const MeasurementStatistics>(job->recording.values[k]);
-        QMetaObject::invokeMethod(
-            this, [this, job] { finish(job); }, Qt::QueuedConnection);
-    });
-    m_thread->start();
+        };
+        job->whenDone = [this, raw] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, raw] {
+                    if (raw != m_job.get())
+                        return;
+                    const std::shared_ptr<Job> done = m_job;
+                    finish(done);
+                },
+                Qt::QueuedConnection);
+        };
+        if (job->done)
+            job->whenDone();
+    }
+    if (!job->thread.joinable())
+        job->thread = std::thread(&RecordingLoader::run, job, m_options);
 }
 
 void RecordingLoader::cancel()
@@ -106,9 +197,8 @@ void RecordingLoader::finish(const std::shared_ptr<Job> &job)
     if (job != m_job)
         return;
     // The thread has posted this as its last act; it ends at once.
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    if (job->thread.joinable())
+        job->thread.join();
     m_job.reset();
     m_progressDelay->stop();
     m_escape->setEnabled(false);
@@ -136,12 +226,10 @@ void RecordingLoader::showProgress()
 
 void RecordingLoader::stopThread()
 {
-    if (m_job)
-        m_job->cancel = true;
-    if (m_thread) {
-        m_thread->wait();
-        delete m_thread;
-        m_thread = nullptr;
-    }
+    if (!m_job)
+        return;
+    m_job->cancel = true;
+    if (m_job->thread.joinable())
+        m_job->thread.join();
     m_job.reset();
 }

@@ -11,7 +11,6 @@
 
 class QLabel;
 class QShortcut;
-class QThread;
 class QTimer;
 class QWidget;
 
@@ -37,6 +36,12 @@ public:
 
     void start(const QString &path);
     void cancel();
+
+    // Begins reading a recording before any window exists, at the top of main, so that the
+    // read overlaps building the window; the first start() for the same path takes it over as
+    // if it had begun it. A read that no loader takes is cancelled by endReadAhead().
+    static void readAhead(const QString &path);
+    static void endReadAhead();
     bool isLoading() const { return bool(m_job); }
 
     // How long a load runs before its progress shows.
@@ -48,13 +53,16 @@ signals:
     void failed(const QString &path, const QString &error);
     void cancelled(const QString &path);
 
-private:
+public:
+    // One read and its result; public only for the read begun ahead of the window.
     struct Job;
 
+private:
     void finish(const std::shared_ptr<Job> &job);
     void showProgress();
     // Cancels the running read, waits for its thread and forgets it.
     void stopThread();
+    static void run(const std::shared_ptr<Job> &job, const RecordingReader::Options &options);
 
     QPointer<QWidget> m_window;
     QPointer<QLabel> m_statusLabel;
@@ -62,7 +70,6 @@ private:
     QTimer *m_progressDelay;
     RecordingReader::Options m_options;
     std::shared_ptr<Job> m_job;
-    QThread *m_thread = nullptr;
     QString m_statusBefore;
     bool m_progressShown = false;
 };

@@ -58,6 +58,8 @@ public:
     qint64 size() const { return m_end - m_begin; }
     bool atEnd() const { return m_atEnd && m_pending.isEmpty(); }
     bool markedUtf8() const { return m_markedUtf8; }
+    // Wide text (UTF-16, UTF-32), converted chunk by chunk.
+    bool isWide() const { return bool(m_decoder); }
 
     void consume(const char *to) { m_begin = m_buffer.get() + (to - m_buffer.get()); }
 

@@ -167,6 +167,46 @@ MeasurementStatistics::MeasurementStatistics(const QVector<double> &values) : m_
         *block = summarizeFully(data + begin, data + std::min(n, begin + BlockSize));
 }
 
+void MeasurementStatistics::Builder::grow(int capacity)
+{
+    const int blocks = (capacity + BlockSize - 1) / BlockSize;
+    if (blocks <= m_blocks.size())
+        return;
+    m_blocks.resize(blocks);
+    m_done.resize(size_t(blocks), 0);
+}
+
+void MeasurementStatistics::Builder::summarize(const double *values, int begin, int end)
+{
+    Block *blocks = m_blocks.data();
+    for (int b = (begin + BlockSize - 1) / BlockSize; (b + 1) * qint64(BlockSize) <= end; ++b) {
+        blocks[b] = summarizeFully(values + b * BlockSize, values + (b + 1) * BlockSize);
+        m_done[size_t(b)] = 1;
+    }
+}
+
+MeasurementStatistics MeasurementStatistics::Builder::finish(const QVector<double> &values)
+{
+    const int n = values.size();
+    const int blocks = (n + BlockSize - 1) / BlockSize;
+    grow(n);
+    m_blocks.resize(blocks);
+    const double *data = values.constData();
+    for (int b = 0; b < blocks; ++b) {
+        // The last block may hold fewer samples than a part thought it would.
+        const int begin = b * BlockSize;
+        const int end = std::min(n, begin + BlockSize);
+        if (!m_done[size_t(b)] || end - begin < BlockSize)
+            m_blocks[b] = summarizeFully(data + begin, data + end);
+    }
+    MeasurementStatistics statistics;
+    statistics.m_values = values;
+    statistics.m_blocks = std::move(m_blocks);
+    m_blocks = QVector<Block>();
+    m_done.clear();
+    return statistics;
+}
+
 template <bool WithIndexSum>
 MeasurementStatistics::Block MeasurementStatistics::summarize(const double *begin,
                                                               const double *end)

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <limits>
+#include <vector>
 
 // Minimum, maximum and mean of one channel over an inclusive sample range.
 //
@@ -55,6 +56,11 @@ public:
 
     MeasurementStatistics() = default;
     explicit MeasurementStatistics(const QVector<double> &values);
+
+    // The same summaries made in parts while the samples are read, by several threads at once:
+    // each part summarizes the blocks that lie wholly in the samples it wrote, finish() the
+    // blocks no part held whole (where parts meet, and the last).
+    class Builder;
 
     int sampleCount() const { return m_values.size(); }
     // Whether the recording holds a sample there; a file may end before the samples its header
@@ -126,6 +132,23 @@ private:
 
     QVector<double> m_values;
     QVector<Block> m_blocks;
+};
+
+class MeasurementStatistics::Builder
+{
+public:
+    // Room for up to `capacity` samples; grow() only while no part is being summarized.
+    explicit Builder(int capacity = 0) { grow(capacity); }
+    void grow(int capacity);
+    // The blocks lying wholly in samples [begin, end) of values (of up to capacity samples).
+    // Parts of different threads must not overlap.
+    void summarize(const double *values, int begin, int end);
+    // All blocks of the samples read, which may be fewer than the capacity.
+    MeasurementStatistics finish(const QVector<double> &values);
+
+private:
+    QVector<Block> m_blocks;
+    std::vector<char> m_done;
 };
 
 #endif

@@ -67,7 +67,11 @@ void MinMaxPyramid::append(const double *values, qint64 count)
         index = blockEnd;
     }
     mCount = newCount;
+    updateLevels(firstChanged);
+}
 
+void MinMaxPyramid::updateLevels(qint64 firstChanged)
+{
     // Only the nodes above the changed blocks need recomputing.
     qint64 changed = firstChanged;
     for (size_t level = 0; mLevels[level].size() > 1; ++level) {
@@ -88,6 +92,53 @@ void MinMaxPyramid::append(const double *values, qint64 count)
             above[size_t(k)] = node;
         }
     }
+}
+
+void MinMaxPyramid::Builder::grow(qint64 capacity)
+{
+    const size_t blocks = size_t((capacity + BlockSize - 1) / BlockSize);
+    if (blocks <= m_blocks.size())
+        return;
+    m_blocks.resize(blocks, Node{Inf, -Inf});
+    m_done.resize(blocks, 0);
+}
+
+void MinMaxPyramid::Builder::take(const double *values, qint64 begin, qint64 end)
+{
+    for (qint64 b = (begin + BlockSize - 1) / BlockSize; (b + 1) * BlockSize <= end; ++b) {
+        Node node{Inf, -Inf};
+        scan(values + b * BlockSize, BlockSize, node.min, node.max);
+        m_blocks[size_t(b)] = node;
+        m_done[size_t(b)] = 1;
+    }
+}
+
+MinMaxPyramid MinMaxPyramid::Builder::finish(const double *values, qint64 count)
+{
+    MinMaxPyramid pyramid;
+    if (count <= 0)
+        return pyramid;
+    grow(count);
+    const qint64 blocks = (count + BlockSize - 1) / BlockSize;
+    for (qint64 b = 0; b < blocks; ++b) {
+        const qint64 begin = b * BlockSize;
+        const qint64 end = std::min(count, begin + BlockSize);
+        if (!m_done[size_t(b)] || end - begin < BlockSize) {
+            Node node{Inf, -Inf};
+            scan(values + begin, end - begin, node.min, node.max);
+            m_blocks[size_t(b)] = node;
+        }
+    }
+    m_blocks.resize(size_t(blocks));
+    m_blocks.shrink_to_fit();
+    pyramid.mLevels.emplace_back(std::move(m_blocks));
+    pyramid.mCount = count;
+    pyramid.reserve(count);
+    pyramid.updateLevels(0);
+    pyramid.squeeze();
+    m_blocks.clear();
+    m_done.clear();
+    return pyramid;
 }
 
 void MinMaxPyramid::squeeze()

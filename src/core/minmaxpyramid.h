@@ -32,6 +32,10 @@ public:
     MinMaxPyramid() = default;
     MinMaxPyramid(const double *values, qint64 count);
 
+    // The same pyramid made in parts while the samples are read, by several threads at once:
+    // each part takes the blocks that lie wholly in the samples it wrote, finish() the rest.
+    class Builder;
+
     // Makes room for this many samples in all, so that appending chunk by chunk allocates once.
     void reserve(qint64 count);
     // Adds the next count samples; their indices follow those appended before.
@@ -55,10 +59,30 @@ private:
         double max;
     };
 
+    // Recomputes the levels above the blocks from block `firstChanged` on.
+    void updateLevels(qint64 firstChanged);
+
     // mLevels[0] holds one node per block (the last may be partial); every higher level holds
     // one node per pair of nodes below it. Empty nodes hold +inf and -inf.
     std::vector<std::vector<Node>> mLevels;
     qint64 mCount = 0;
+};
+
+class MinMaxPyramid::Builder
+{
+public:
+    // Room for up to `capacity` samples; grow() only while no part is being taken.
+    explicit Builder(qint64 capacity = 0) { grow(capacity); }
+    void grow(qint64 capacity);
+    // The blocks lying wholly in samples [begin, end) of values. Parts of different threads must
+    // not overlap.
+    void take(const double *values, qint64 begin, qint64 end);
+    // The pyramid of the first count samples, which may be fewer than the capacity.
+    MinMaxPyramid finish(const double *values, qint64 count);
+
+private:
+    std::vector<Node> m_blocks;
+    std::vector<char> m_done;
 };
 
 #endif

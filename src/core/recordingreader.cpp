@@ -7,11 +7,15 @@
 #include "quotedtext.h"
 #include "readingerrors.h"
 #include "recordingheader.h"
+#include "samplearray.h"
 #include "samplelines.h"
+#include "sampleworkers.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -26,6 +30,157 @@ namespace {
 QString cancelledMessage()
 {
     return QStringLiteral("Loading was cancelled.");
+}
+
+// Where a block of whole lines is cut so that it holds at most `most` lines: after its most-th
+// LF, or its end. *lines is set to the lines it then holds.
+const char *cutAfterLines(const char *begin, const char *end, int most, int *lines)
+{
+    int count = 0;
+    const char *p = begin;
+    while (count < most) {
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        if (!lf)
+            break;
+        p = static_cast<const char *>(lf) + 1;
+        ++count;
+    }
+    *lines = count;
+    return count == most ? p : end;
+}
+
+// The sample lines of a file of known size in plain bytes, parsed on `threads` threads while
+// this one reads ahead. Leaves *i at the samples read and, like the reading in this thread,
+// reports the first line that is too long before any later failure.
+template <typename Grow, typename NextCapacity>
+bool readInParallel(ChunkedText *text, int threads, int n, char separator,
+                    const RecordingReader::Options &options, Grow &grow, NextCapacity &nextCapacity,
+                    const int &capacity, qint64 *parsedBytes, SampleState *state,
+                    MinMaxPyramid::Builder *pyramids, MeasurementStatistics::Builder *statistics,
+                    int *index, QString *errorString)
+{
+    SampleWorkers workers(threads, separator, options.maxLineLength, *state);
+    auto setTargets = [&] {
+        SampleWorkers::Targets targets;
+        std::copy(state->values, state->values + 4, targets.values);
+        targets.pyramids = pyramids;
+        targets.statistics = statistics;
+        workers.setTargets(targets);
+    };
+    // A failure found here counts only when no block before it has one of its own.
+    auto fail = [&](const QString &message) {
+        workers.drain();
+        if (workers.firstTooLong() >= 0)
+            setError(errorString,
+                     lineTooLongMessage(HeaderLines + 1 + qint64(workers.firstTooLong()),
+                                        options.maxLineLength));
+        else if (workers.outOfMemory())
+            setError(errorString, QStringLiteral("Not enough memory to read the file."));
+        else if (!message.isNull())
+            setError(errorString, message);
+        return false;
+    };
+    int &i = *index;
+    // Hands the whole lines in [text->begin(), blockEnd) over, as far as the declared count goes.
+    auto hand = [&](const char *blockEnd) {
+        int lines = 0;
+        const char *cut = cutAfterLines(text->begin(), blockEnd, n - i, &lines);
+        if (lines == 0)
+            return true;
+        *parsedBytes += cut - text->begin();
+        if (i + lines > capacity) {
+            // The values move when they grow: nothing may be parsing into them meanwhile.
+            workers.drain();
+            if (!grow(std::max(nextCapacity(i + lines, cut), i + lines))) {
+                if (workers.firstTooLong() >= 0 || workers.outOfMemory())
+                    return fail(QString());
+                return false;
+            }
+            setTargets();
+        }
+        const qint64 size = cut - text->begin();
+        char *buffer = workers.buffer(size);
+        std::memcpy(buffer, text->begin(), size_t(size));
+        workers.submit(size, i, lines);
+        i += lines;
+        text->consume(cut);
+        return true;
+    };
+
+    qint64 fresh = text->size();
+    while (i < n) {
+        if (text->atEnd()) {
+            if (!hand(afterLastLf(text->begin(), text->end())))
+                return false;
+            workers.drain();
+            if (workers.firstTooLong() >= 0 || workers.outOfMemory())
+                return fail(QString());
+            // A last line without its LF is the last sample when it is the one declared last;
+            // earlier, the file was cut in the middle of it and its values are not whole.
+            if (i == n - 1 && text->size() > 0) {
+                if (i + 1 > capacity && !grow(i + 1))
+                    return false;
+                SampleState last = workers.merged();
+                std::copy(state->values, state->values + 4, last.values);
+                const char *p = nullptr;
+                switch (separator) {
+                case ';':
+                    p = parseSamples<';'>(text->begin(), text->end(), &i, n, options.maxLineLength,
+                                          &last);
+                    break;
+                case '\t':
+                    p = parseSamples<'\t'>(text->begin(), text->end(), &i, n, options.maxLineLength,
+                                           &last);
+                    break;
+                default:
+                    p = parseSamples<','>(text->begin(), text->end(), &i, n, options.maxLineLength,
+                                          &last);
+                }
+                if (!p) {
+                    setError(errorString, lineTooLongMessage(HeaderLines + 1 + qint64(i),
+                                                             options.maxLineLength));
+                    return false;
+                }
+                text->consume(p);
+                std::copy(last.ymax, last.ymax + 4, state->ymax);
+                state->anyNumber = last.anyNumber;
+                state->unreadable = last.unreadable;
+                state->firstUnreadable = last.firstUnreadable;
+                return true;
+            }
+            // Left out or not, a line beyond the bound is refused as anywhere else.
+            if (i < n && text->size() > options.maxLineLength) {
+                setError(errorString,
+                         lineTooLongMessage(HeaderLines + 1 + qint64(i), options.maxLineLength));
+                return false;
+            }
+            break;
+        }
+        const char *freshBegin = text->end() - fresh;
+        const char *blockEnd = afterLastLf(freshBegin, text->end());
+        if (blockEnd != freshBegin && !hand(blockEnd))
+            return false;
+        if (i == n)
+            break;
+        if (text->size() > options.maxLineLength)
+            return fail(lineTooLongMessage(HeaderLines + 1 + qint64(i), options.maxLineLength));
+        const qint64 before = text->size();
+        QString error;
+        if (!text->readMore(&error))
+            return fail(error);
+        fresh = text->size() - before;
+        if (options.progress && !options.progress(double(i) / n))
+            return fail(cancelledMessage());
+    }
+    workers.drain();
+    if (workers.firstTooLong() >= 0 || workers.outOfMemory())
+        return fail(QString());
+    const SampleState &merged = workers.merged();
+    std::copy(merged.ymax, merged.ymax + 4, state->ymax);
+    state->anyNumber = merged.anyNumber;
+    state->unreadable = merged.unreadable;
+    state->firstUnreadable = merged.firstUnreadable;
+    return true;
 }
 
 bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &options,
@@ -97,9 +252,9 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     }
 
     const int n = int(sampleCount);
-    std::shared_ptr<MinMaxPyramid> pyramids[4];
-    for (std::shared_ptr<MinMaxPyramid> &pyramid : pyramids)
-        pyramid = std::make_shared<MinMaxPyramid>();
+    SampleArray arrays[4];
+    MinMaxPyramid::Builder pyramids[4];
+    MeasurementStatistics::Builder statistics[4];
     SampleState state;
     for (int k = 0; k < 4; ++k)
         state.ymax[k] = 0.0;
@@ -113,12 +268,11 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     auto grow = [&](int to) {
         try {
             for (int k = 0; k < 4; ++k) {
-                QVector<double> &channel = rec.values[k];
-                channel.reserve(to);
-                adviseHugePages(channel.constData(), qint64(to) * qint64(sizeof(double)));
-                channel.resize(to);
-                state.values[k] = channel.data();
-                pyramids[k]->reserve(to);
+                arrays[k].grow(to);
+                adviseHugePages(arrays[k].data(), qint64(to) * qint64(sizeof(double)));
+                state.values[k] = arrays[k].data();
+                pyramids[k].grow(to);
+                statistics[k].grow(to);
             }
         } catch (const std::bad_alloc &) {
             setError(errorString,
@@ -147,11 +301,13 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         return int(std::min<qint64>(std::max<qint64>(to, i + 1), n));
     };
 
-    // The pyramids take each chunk's samples while they are still in the cache.
+    // The pyramids and summaries take each chunk's samples while they are still in the cache.
     int summarized = 0;
     auto summarize = [&](int upTo) {
-        for (int k = 0; k < 4; ++k)
-            pyramids[k]->append(state.values[k] + summarized, upTo - summarized);
+        for (int k = 0; k < 4; ++k) {
+            pyramids[k].take(state.values[k], summarized, upTo);
+            statistics[k].summarize(state.values[k], summarized, upTo);
+        }
         summarized = upTo;
     };
 
@@ -187,7 +343,15 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     // What was read last; all before it has been searched for line ends, so a long line is
     // searched once however many chunks it spans.
     qint64 fresh = text.size();
-    while (i < n) {
+    const int threads =
+        options.threads > 0 ? options.threads : std::max(QThread::idealThreadCount(), 1);
+    if (threads > 1 && !text.isWide() && text.bytesAhead(text.begin()) >= 0) {
+        if (!readInParallel(&text, threads, n, header.separator, options, grow, nextCapacity,
+                            capacity, &parsedBytes, &state, pyramids, statistics, &i, errorString))
+            return false;
+        fresh = -1; // all read
+    }
+    while (fresh >= 0 && i < n) {
         if (text.atEnd()) {
             // A last line without its LF is the last sample when it is the one declared last;
             // earlier, the file was cut in the middle of it and its values are not whole.
@@ -235,16 +399,16 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     }
     // Only the lines the file holds are samples; room reserved beyond them is given back.
     for (int k = 0; k < 4; ++k) {
-        rec.values[k].resize(linesRead);
-        rec.values[k].squeeze();
-        pyramids[k]->squeeze();
+        rec.values[k] = arrays[k].take(linesRead);
+        rec.pyramid[k] = std::make_shared<const MinMaxPyramid>(
+            pyramids[k].finish(rec.values[k].constData(), linesRead));
+        rec.statistics[k] =
+            std::make_shared<const MeasurementStatistics>(statistics[k].finish(rec.values[k]));
     }
     std::copy(state.ymax, state.ymax + 4, rec.ymax);
     rec.unreadableValues = state.unreadable;
     if (state.firstUnreadable >= 0)
         rec.firstUnreadableLine = HeaderLines + 1 + qint64(state.firstUnreadable);
-    for (int k = 0; k < 4; ++k)
-        rec.pyramid[k] = std::move(pyramids[k]);
 
     *out = std::move(rec);
     return true;

@@ -40,6 +40,8 @@ public:
         int maxSamples = MaxSamples;
         int maxLineLength = MaxLineLength;
         int chunkSize = ChunkSize; // bytes asked for per read
+        // Threads parsing the sample lines; 0: one per core. With 1 the reading thread parses.
+        int threads = 0;
         Progress progress;
     };
 

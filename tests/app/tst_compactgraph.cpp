@@ -80,6 +80,14 @@ public:
     }
 };
 
+QVector<double> sawTooth(int count)
+{
+    QVector<double> values(count);
+    for (int i = 0; i < count; ++i)
+        values[i] = (i % 1000) / 100.0 * 100.0 / 10.0;
+    return values;
+}
+
 void setPlainValues(QCPGraph *graph, const QVector<double> &values)
 {
     QVector<QCPGraphData> points(values.size());
@@ -323,6 +331,8 @@ private slots:
     void envelopeMatchesDirectComputation();
     void renderingMatchesPlainGraph_data();
     void renderingMatchesPlainGraph();
+    void tallColumnsCoverTheSame_data();
+    void tallColumnsCoverTheSame();
     void vectorOutputIsBounded();
 };
 
@@ -698,18 +708,28 @@ void TestCompactGraph::renderingMatchesPlainGraph_data()
     QTest::addColumn<double>("valueUpper");
     QTest::addColumn<bool>("reversed");
     QTest::addColumn<bool>("vertical");
-    QTest::addColumn<bool>("awkward");
-    QTest::newRow("full view") << View{0, 120000} << 101.0 << false << false << false;
-    QTest::newRow("zoomed to 1 %") << View{70500, 71700} << 101.0 << false << false << false;
-    QTest::newRow("few samples") << View{71950.5, 72120} << 101.0 << false << false << false;
-    QTest::newRow("fitted values") << View{0, 120000} << 86.0 << false << false << false;
+    QTest::addColumn<QString>("p1"); // recording, awkward or saw tooth
+    QTest::newRow("full view") << View{0, 120000} << 101.0 << false << false
+                               << QString("recording");
+    QTest::newRow("zoomed to 1 %")
+        << View{70500, 71700} << 101.0 << false << false << QString("recording");
+    QTest::newRow("few samples") << View{71950.5, 72120} << 101.0 << false << false
+                                 << QString("recording");
+    QTest::newRow("fitted values")
+        << View{0, 120000} << 86.0 << false << false << QString("recording");
     QTest::newRow("dragged past the end")
-        << View{90000, 210000} << 101.0 << false << false << false;
-    QTest::newRow("reversed key axis") << View{0, 120000} << 101.0 << true << false << false;
-    QTest::newRow("vertical key axis") << View{0, 120000} << 101.0 << false << true << false;
-    QTest::newRow("NaN and infinite samples") << View{0, 120000} << 101.0 << false << false << true;
+        << View{90000, 210000} << 101.0 << false << false << QString("recording");
+    QTest::newRow("reversed key axis")
+        << View{0, 120000} << 101.0 << true << false << QString("recording");
+    QTest::newRow("vertical key axis")
+        << View{0, 120000} << 101.0 << false << true << QString("recording");
+    QTest::newRow("NaN and infinite samples")
+        << View{0, 120000} << 101.0 << false << false << QString("awkward");
     QTest::newRow("NaN and infinite samples, zoomed")
-        << View{39000, 41500} << 101.0 << false << false << true;
+        << View{39000, 41500} << 101.0 << false << false << QString("awkward");
+    // Zoomed in, the saw tooth is a line like any other; in full view see tallColumnsCoverTheSame.
+    QTest::newRow("saw tooth, zoomed to 2 %")
+        << View{60000, 62400} << 101.0 << false << false << QString("saw tooth");
 }
 
 void TestCompactGraph::renderingMatchesPlainGraph()
@@ -718,10 +738,12 @@ void TestCompactGraph::renderingMatchesPlainGraph()
     QFETCH(double, valueUpper);
     QFETCH(bool, reversed);
     QFETCH(bool, vertical);
-    QFETCH(bool, awkward);
+    QFETCH(QString, p1);
     QVector<QVector<double>> channels;
     for (int c = 0; c < 4; ++c)
-        channels << (awkward && c == 0 ? awkwardValues(120000) : channelValues(c, 120000));
+        channels << (c == 0 && p1 == "awkward"     ? awkwardValues(120000)
+                     : c == 0 && p1 == "saw tooth" ? sawTooth(120000)
+                                                   : channelValues(c, 120000));
     const auto plain = makePlot(false, channels, vertical);
     const auto compact = makePlot(true, channels, vertical);
     for (QCustomPlot *plot : {plain.get(), compact.get()}) {
@@ -759,6 +781,80 @@ void TestCompactGraph::renderingMatchesPlainGraph()
                             QByteArray::number(largest) + "; see " + base.toUtf8() + "-diff.png";
     // The fill's slices may round a pixel differently, by a level.
     QVERIFY2(differing <= PlotWidth * PlotHeight / 1000 && largest <= 8, what.constData());
+}
+
+void TestCompactGraph::tallColumnsCoverTheSame_data()
+{
+    QTest::addColumn<QString>("p1");
+    QTest::addColumn<View>("view");
+    QTest::newRow("saw tooth") << QString("saw tooth") << View{0, 120000};
+    QTest::newRow("saw tooth, dragged past the end") << QString("saw tooth") << View{60000, 180000};
+    QTest::newRow("noise over the whole range") << QString("noise") << View{0, 120000};
+}
+
+// Where every pixel column spans much of the plot, the compact graph fills the columns instead of
+// stroking QCPGraph's zigzag through them: the same pixels are covered, in the pen's colour,
+// though not with the zigzag's antialiased shades.
+void TestCompactGraph::tallColumnsCoverTheSame()
+{
+    QFETCH(QString, p1);
+    QFETCH(View, view);
+    QVector<QVector<double>> channels;
+    QRandomGenerator random(3);
+    QVector<double> noise(120000);
+    for (double &v : noise)
+        v = random.bounded(100.0);
+    for (int c = 0; c < 4; ++c)
+        channels << (c > 0           ? QVector<double>(120000, 20.0 * c)
+                     : p1 == "noise" ? noise
+                                     : sawTooth(120000));
+    const auto plain = makePlot(false, channels);
+    const auto compact = makePlot(true, channels);
+    for (QCustomPlot *plot : {plain.get(), compact.get()}) {
+        plot->xAxis->setRange(view.lower, view.upper);
+        plot->yAxis->setRange(-10, 101);
+        plot->show();
+        QVERIFY(QTest::qWaitForWindowExposed(plot));
+    }
+    const QImage want = renderOnScreen(plain.get());
+    const QImage got = renderOnScreen(compact.get());
+    for (int c = 0; c < 4; ++c)
+        compact->graph(c)->setVisible(false);
+    const QImage background = renderOnScreen(compact.get());
+    const QString base = renderFolder() + "/" + QString(QTest::currentDataTag()).replace(' ', '-');
+    QVERIFY(want.save(base + "-qcpgraph.png"));
+    QVERIFY(got.save(base + "-compactgraph.png"));
+
+    // A pixel is covered where the graphs changed it clearly; P1 in red covers the band.
+    auto covered = [&background](const QImage &image, int x, int y) {
+        const QRgb p = image.pixel(x, y);
+        const QRgb q = background.pixel(x, y);
+        return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                         std::abs(qBlue(p) - qBlue(q))}) > 64;
+    };
+    int coveredByBoth = 0;
+    int coveredByOne = 0;
+    int notRed = 0;
+    for (int y = 0; y < want.height(); ++y) {
+        for (int x = 0; x < want.width(); ++x) {
+            const bool a = covered(want, x, y);
+            const bool b = covered(got, x, y);
+            coveredByBoth += a && b;
+            coveredByOne += a != b;
+            const QRgb p = got.pixel(x, y);
+            // Red, however light its shade: P1's pen blended with the white or the fill.
+            auto red = [](QRgb c) { return qRed(c) > qGreen(c) + 40 && qRed(c) > qBlue(c) + 40; };
+            notRed += a && b && red(want.pixel(x, y)) && !red(p);
+        }
+    }
+    const QByteArray what = QByteArray::number(coveredByBoth) + " covered by both, " +
+                            QByteArray::number(coveredByOne) + " by one of them, " +
+                            QByteArray::number(notRed) + " not red";
+    // The band is much of the plot; strokes and fills shade its edges differently, and where the
+    // other channels' lines cross it, both show them.
+    QVERIFY2(coveredByBoth > AreaWidth * 50, what.constData());
+    QVERIFY2(coveredByOne <= coveredByBoth / 25, what.constData());
+    QVERIFY2(notRed <= coveredByBoth / 50, what.constData());
 }
 
 // The embedded diagram and the PDF are vector drawings: the number of points drawn per graph

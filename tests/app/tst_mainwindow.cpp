@@ -5,9 +5,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -18,6 +21,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 class TstMainWindow : public QObject
@@ -34,6 +39,8 @@ private slots:
     void fontSizeBox();
     void iconResources_data();
     void iconResources();
+    void scaledIconsShowTheDrawings_data();
+    void scaledIconsShowTheDrawings();
     void spinBoxes_data();
     void spinBoxes();
     void buttonsKeepTheEditorsFocus();
@@ -186,12 +193,65 @@ void TstMainWindow::iconResources_data()
     QTest::newRow("textleft") << ":/images/win/textleft.png" << QSize(24, 24);
     QTest::newRow("textcenter") << ":/images/win/textcenter.png" << QSize(24, 24);
     QTest::newRow("textright") << ":/images/win/textright.png" << QSize(24, 24);
-    QTest::newRow("WindowFit") << ":/images/WindowFit.png" << QSize(778, 736);
-    QTest::newRow("ResetView") << ":/images/ResetView.png" << QSize(774, 744);
-    QTest::newRow("P1") << ":/images/P1.png" << QSize(775, 739);
-    QTest::newRow("P2") << ":/images/P2.png" << QSize(775, 743);
-    QTest::newRow("P3") << ":/images/P3.png" << QSize(773, 737);
-    QTest::newRow("P4") << ":/images/P4.png" << QSize(776, 748);
+    // The view frame's drawings, scaled at build time to fit 48 x 48 (twice their buttons' 24).
+    QTest::newRow("WindowFit") << ":/images/WindowFit.png" << QSize(48, 45);
+    QTest::newRow("ResetView") << ":/images/ResetView.png" << QSize(48, 46);
+    QTest::newRow("P1") << ":/images/P1.png" << QSize(48, 45);
+    QTest::newRow("P2") << ":/images/P2.png" << QSize(48, 46);
+    QTest::newRow("P3") << ":/images/P3.png" << QSize(48, 45);
+    QTest::newRow("P4") << ":/images/P4.png" << QSize(48, 46);
+}
+
+void TstMainWindow::scaledIconsShowTheDrawings_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("sourceSize");
+    QTest::newRow("WindowFit") << "WindowFit" << QSize(778, 736);
+    QTest::newRow("ResetView") << "ResetView" << QSize(774, 744);
+    QTest::newRow("P1") << "P1" << QSize(775, 739);
+    QTest::newRow("P4") << "P4" << QSize(776, 748);
+}
+
+// At the sizes the buttons ask for, on ordinary and dense screens, the scaled icons show what
+// scaling the source drawing itself at run time showed.
+void TstMainWindow::scaledIconsShowTheDrawings()
+{
+    QFETCH(QString, name);
+    QFETCH(QSize, sourceSize);
+    const QString sourcePath =
+        QStringLiteral(TRACEBOOK_SOURCE_DIR "/src/app/images/") + name + ".png";
+    QCOMPARE(QImage(sourcePath).size(), sourceSize);
+    const QSize scaled = QImage(":/images/" + name + ".png").size();
+    QCOMPARE(std::max(scaled.width(), scaled.height()), 48);
+    QVERIFY(std::abs(QImage(":/images/" + name + "@2x.png").width() - 2 * scaled.width()) <= 1);
+    QVERIFY(std::abs(QImage(":/images/" + name + "@3x.png").width() - 3 * scaled.width()) <= 1);
+    const QIcon icon(":/images/" + name + ".png");
+    const QIcon fromSource(sourcePath);
+    for (const int side : {16, 24, 32, 48}) {
+        const QImage shown =
+            icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage direct =
+            fromSource.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+        // QIcon rounds a large picture's height differently, by a pixel at most.
+        QCOMPARE(shown.width(), direct.width());
+        QVERIFY(std::abs(shown.height() - direct.height()) <= 1);
+        direct = direct.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Thin edges may move by a fraction of a pixel; on average the pictures agree closely.
+        qint64 total = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = direct.pixel(x, y);
+                total += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                         std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+            }
+        }
+        const double mean = double(total) / (4.0 * shown.width() * shown.height());
+        QVERIFY2(
+            mean <= 4,
+            qPrintable(
+                QStringLiteral("%1 px: channels differ by %2 on average").arg(side).arg(mean)));
+    }
 }
 
 void TstMainWindow::iconResources()

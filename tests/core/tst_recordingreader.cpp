@@ -107,6 +107,45 @@ QByteArray encoded(const QByteArray &utf8, const char *codecName, const QByteArr
            QTextCodec::codecForName(codecName)->fromUnicode(text.constData(), text.size(), &state);
 }
 
+// The pyramids and measurement summaries the reader built, compared over ranges that start
+// and end inside blocks and across them; returns what differs first, or nothing.
+QByteArray summaryDifference(const Recording &a, const Recording &b)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (!a.pyramid[k] || !b.pyramid[k] || !a.statistics[k] || !b.statistics[k])
+            return "channel " + QByteArray::number(k) + " lacks its pyramid or summaries";
+        const int n = a.sampleCount();
+        if (a.pyramid[k]->sampleCount() != n || a.statistics[k]->sampleCount() != n)
+            return "channel " + QByteArray::number(k) + ": summaries of another length";
+        QRandomGenerator random{quint32(k)};
+        for (int r = 0; r < 200 && n > 0; ++r) {
+            int first = random.bounded(n);
+            int last = random.bounded(n);
+            if (r == 0) {
+                first = 0;
+                last = n - 1;
+            }
+            if (first > last)
+                std::swap(first, last);
+            const MinMaxPyramid::Range pa =
+                a.pyramid[k]->range(a.values[k].constData(), first, last);
+            const MinMaxPyramid::Range pb =
+                b.pyramid[k]->range(b.values[k].constData(), first, last);
+            const RangeStatistics sa = a.statistics[k]->range(first, last);
+            const RangeStatistics sb = b.statistics[k]->range(first, last);
+            const RangeMoments ma = a.statistics[k]->moments(first, last);
+            const RangeMoments mb = b.statistics[k]->moments(first, last);
+            if (!sameDouble(pa.min, pb.min) || !sameDouble(pa.max, pb.max) ||
+                !sameDouble(sa.min, sb.min) || !sameDouble(sa.max, sb.max) ||
+                !sameDouble(sa.mean, sb.mean) || sa.count != sb.count ||
+                !sameDouble(ma.m2, mb.m2) || !sameDouble(ma.coMoment, mb.coMoment))
+                return "channel " + QByteArray::number(k) + ", samples " +
+                       QByteArray::number(first) + " to " + QByteArray::number(last);
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 void TestRecordingReader::header_data()
@@ -876,6 +915,11 @@ void TestRecordingReader::lineLength_data()
     QTest::newRow("lines after the samples are not read")
         << deviceHeader() + QByteArray(sample + "\n").repeated(1000) + QByteArray(1000, 'x')
         << QString();
+    // Read in blocks on several threads, the first long line is named, not the one found first.
+    QByteArray twoLong = deviceHeader("3");
+    for (int i = 0; i < 3000; ++i)
+        twoLong += (i == 1700 || i == 2500) ? longest + "x\n" : sample + "\n";
+    QTest::newRow("the first of two long lines far apart") << twoLong << tooLong.arg(16 + 1700);
 }
 
 // A line's length is bounded, so a broken file cannot make the reader hold it whole; the bound
@@ -884,17 +928,20 @@ void TestRecordingReader::lineLength()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, message);
-    for (const int chunkSize : {1, 7, 64, 1 << 20}) {
-        RecordingReader::Options options;
-        options.maxLineLength = 64;
-        options.chunkSize = chunkSize;
-        Recording rec;
-        QString error;
-        const bool ok = RecordingReader::parse(data, &rec, &error, options);
-        QCOMPARE(error, message);
-        QCOMPARE(ok, message.isEmpty());
-        if (ok)
-            QCOMPARE(rec.values[3].at(0), 100.0);
+    for (const int threads : {1, 4}) {
+        for (const int chunkSize : {1, 7, 64, 1 << 20}) {
+            RecordingReader::Options options;
+            options.maxLineLength = 64;
+            options.chunkSize = chunkSize;
+            options.threads = threads;
+            Recording rec;
+            QString error;
+            const bool ok = RecordingReader::parse(data, &rec, &error, options);
+            QCOMPARE(error, message);
+            QCOMPARE(ok, message.isEmpty());
+            if (ok)
+                QCOMPARE(rec.values[3].at(0), 100.0);
+        }
     }
 }
 
@@ -1084,11 +1131,25 @@ void TestRecordingReader::largeFilesMatchQStringReading()
     }
     QVERIFY(data.size() > 1024 * 1024); // big enough to be split
 
-    Recording rec;
-    QString error;
-    QVERIFY2(RecordingReader::parse(data, &rec, &error), qPrintable(error));
-    const QByteArray diff = difference(rec, readWithQString(data));
-    QVERIFY2(diff.isEmpty(), diff.constData());
+    const Recording reference = readWithQString(data);
+    Recording single;
+    for (const int threads : {1, 2, 5}) {
+        // Small blocks: many of them meet inside pyramid blocks and summary blocks.
+        RecordingReader::Options options;
+        options.threads = threads;
+        options.chunkSize = 20000;
+        Recording rec;
+        QString error;
+        QVERIFY2(RecordingReader::parse(data, &rec, &error, options), qPrintable(error));
+        const QByteArray diff = difference(rec, reference);
+        QVERIFY2(diff.isEmpty(), (QByteArray::number(threads) + ": " + diff).constData());
+        if (threads == 1) {
+            single = rec;
+            continue;
+        }
+        const QByteArray summaries = summaryDifference(rec, single);
+        QVERIFY2(summaries.isEmpty(), (QByteArray::number(threads) + ": " + summaries).constData());
+    }
 }
 
 void TestRecordingReader::readFile()
@@ -1301,13 +1362,18 @@ void TestRecordingReader::chunkBoundaries()
     QString error;
     QVERIFY2(RecordingReader::parse(data, &whole, &error), qPrintable(error));
     QVERIFY(whole.ymax[0] > 0);
-    for (const int chunkSize : {1, 2, 3, 5, 8, 61}) {
-        RecordingReader::Options options;
-        options.chunkSize = chunkSize;
-        Recording chunked;
-        QVERIFY2(RecordingReader::parse(data, &chunked, &error, options), qPrintable(error));
-        const QByteArray diff = difference(chunked, whole);
-        QVERIFY2(diff.isEmpty(), (QByteArray::number(chunkSize) + ": " + diff).constData());
+    for (const int threads : {1, 3}) {
+        for (const int chunkSize : {1, 2, 3, 5, 8, 61}) {
+            RecordingReader::Options options;
+            options.chunkSize = chunkSize;
+            options.threads = threads;
+            Recording chunked;
+            QVERIFY2(RecordingReader::parse(data, &chunked, &error, options), qPrintable(error));
+            const QByteArray diff = difference(chunked, whole);
+            QVERIFY2(diff.isEmpty(), (QByteArray::number(threads) + " threads, chunks of " +
+                                      QByteArray::number(chunkSize) + ": " + diff)
+                                         .constData());
+        }
     }
 }
 

@@ -52,12 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     QString error;
     RecordingReader::Options options;
     options.maxSamples = FuzzMaxSamples;
+    options.threads = 1;
     const bool ok = RecordingReader::parse(data, qint64(size), &rec, &error, options);
 
-    // Read again in tiny chunks: where the chunks end must not matter.
+    // Read again in tiny chunks, parsed on several threads: neither where the chunks end nor
+    // which thread parses them must matter.
     Recording chunked;
     QString chunkedError;
     options.chunkSize = 1 + int(size % 13);
+    options.threads = 3;
     if (RecordingReader::parse(data, qint64(size), &chunked, &chunkedError, options) != ok ||
         chunkedError != error)
         fail("reading in small chunks decides otherwise");

@@ -1,0 +1,153 @@
+#include "sampleworkers.h"
+
+#include <algorithm>
+#include <new>
+
+namespace RecordingReading {
+
+SampleWorkers::SampleWorkers(int threads, char separator, int maxLineLength,
+                             const SampleState &initial)
+    : m_separator(separator), m_maxLineLength(maxLineLength), m_initial(initial), m_merged(initial)
+{
+    threads = std::max(threads, 1);
+    // Two blocks per thread: one parsed, one waiting, while the reading thread fills another.
+    m_blocks.resize(size_t(2 * threads + 1));
+    for (int b = int(m_blocks.size()) - 1; b >= 0; --b)
+        m_free.push_back(b);
+    m_threads.reserve(size_t(threads));
+    for (int t = 0; t < threads; ++t)
+        m_threads.emplace_back([this] { work(); });
+}
+
+SampleWorkers::~SampleWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_queued.clear();
+    }
+    m_workAvailable.notify_all();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+void SampleWorkers::setTargets(const Targets &targets)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_targets = targets;
+}
+
+char *SampleWorkers::buffer(qint64 size)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_blockDone.wait(lock, [this] { return !m_free.empty(); });
+    m_filling = m_free.back();
+    m_free.pop_back();
+    lock.unlock();
+    Block &block = m_blocks[size_t(m_filling)];
+    if (qint64(block.bytes.size()) < size)
+        block.bytes.resize(size_t(size));
+    return block.bytes.data();
+}
+
+void SampleWorkers::submit(qint64 size, int first, int lines)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Block &block = m_blocks[size_t(m_filling)];
+        block.size = size;
+        block.first = first;
+        block.lines = lines;
+        m_queued.push_back(m_filling);
+        m_filling = -1;
+    }
+    m_workAvailable.notify_one();
+}
+
+void SampleWorkers::drain()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_blockDone.wait(lock, [this] { return m_queued.empty() && m_busy == 0; });
+}
+
+void SampleWorkers::work()
+{
+    for (;;) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_workAvailable.wait(lock, [this] { return m_stop || !m_queued.empty(); });
+        if (m_queued.empty())
+            return;
+        const int index = m_queued.front();
+        m_queued.pop_front();
+        ++m_busy;
+        lock.unlock();
+        parse(m_blocks[size_t(index)]);
+        lock.lock();
+        --m_busy;
+        m_free.push_back(index);
+        lock.unlock();
+        m_blockDone.notify_all();
+    }
+}
+
+void SampleWorkers::parse(Block &block)
+{
+    SampleState state = m_initial;
+    Targets targets;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        targets = m_targets;
+    }
+    std::copy(targets.values, targets.values + 4, state.values);
+    const char *const begin = block.bytes.data();
+    const char *const end = begin + block.size;
+    const int count = block.first + block.lines;
+    int i = block.first;
+    const char *p = nullptr;
+    bool outOfMemory = false;
+    try {
+        switch (m_separator) {
+        case ';':
+            p = parseSamples<';'>(begin, end, &i, count, m_maxLineLength, &state);
+            break;
+        case '\t':
+            p = parseSamples<'\t'>(begin, end, &i, count, m_maxLineLength, &state);
+            break;
+        default:
+            p = parseSamples<','>(begin, end, &i, count, m_maxLineLength, &state);
+        }
+        if (p) {
+            for (int k = 0; k < 4; ++k) {
+                if (targets.pyramids)
+                    targets.pyramids[k].take(state.values[k], block.first, i);
+                if (targets.statistics)
+                    targets.statistics[k].summarize(state.values[k], block.first, i);
+            }
+        }
+    } catch (const std::bad_alloc &) {
+        // Only a field with a decimal comma takes memory of its own.
+        outOfMemory = true;
+    }
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (outOfMemory) {
+        m_outOfMemory = true;
+        return;
+    }
+    if (!p) {
+        if (m_firstTooLong < 0 || i < m_firstTooLong)
+            m_firstTooLong = i;
+        return;
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (state.ymax[k] > m_merged.ymax[k])
+            m_merged.ymax[k] = state.ymax[k];
+    }
+    m_merged.anyNumber = m_merged.anyNumber || state.anyNumber;
+    m_merged.unreadable += state.unreadable;
+    if (state.firstUnreadable >= 0 &&
+        (m_merged.firstUnreadable < 0 || state.firstUnreadable < m_merged.firstUnreadable))
+        m_merged.firstUnreadable = state.firstUnreadable;
+}
+
+} // namespace RecordingReading
