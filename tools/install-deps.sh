@@ -4,7 +4,7 @@
 set -e
 pkgs="build-essential cmake pkg-config qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqcustomplot-dev \
  xvfb xdotool x11-utils imagemagick poppler-utils libpoppler-qt5-dev fonts-dejavu-core \
- clang-14 libclang-rt-14-dev libqt5svg5-dev desktop-file-utils appstream dpkg-dev python3 tzdata"
+ clang-14 libclang-rt-14-dev libqt5svg5-dev desktop-file-utils appstream dpkg-dev python3 tzdata libqpdf-dev"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -12,6 +12,8 @@
 //   tracebook --template T.html --output OUT.pdf REC.csv     one report, no window
 //   tracebook --template T.html --output-dir DIR REC...      one report each
 //   ... [--results FILE]                                      and one JSON line each
+//   ... [--set NAME=VALUE]... [--fields FILE]                 the report's own fields
+//   ... [--timezone NAME]                                     the zone of the times shown
 //   tracebook --export-csv OUT.csv [--from MS] [--to MS] REC.csv  its samples as CSV
 struct CommandLine
 {
@@ -32,6 +34,9 @@ public:
     QString exportCsv;            // --export-csv: the samples of the one recording
     std::optional<double> fromMs; // --from, --to: the export's window, ms from the start
     std::optional<double> toMs;
+    QStringList setFields; // --set NAME=VALUE, in the order given
+    QString fieldsFile;    // --fields: one NAME=VALUE a line
+    QString timeZone;      // --timezone: the zone times are shown in; empty for the machine's
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
     // print the milliseconds to the last first paint and exit. 0 when not asked for.
     int exitAfterFirstPaint = 0;

@@ -7,6 +7,7 @@
 #include "runtimefolder.h"
 #include "sampleexportrunner.h"
 #include "screenfit.h"
+#include "timezonechoice.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
 
@@ -29,6 +30,8 @@ int main(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine commandLine = CommandLine::parse(arguments);
     RuntimeFolder::provide();
+    // Checked by the parser already; the window's own setting yields to it.
+    TimeZoneChoice::choose(commandLine.timeZone, nullptr);
 
     if (commandLine.action == CommandLine::Help) {
         QCoreApplication app(argc, argv);

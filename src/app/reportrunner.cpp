@@ -13,11 +13,13 @@
 #include "recordingfields.h"
 #include "recordingreader.h"
 #include "reportdocument.h"
+#include "reportsettings.h"
 #include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
 #include "templatefile.h"
 #include "templateprocedure.h"
+#include "userfields.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -98,6 +100,25 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         known.insert(it.key());
     for (const ProcedureCheck &check : procedure.checks)
         known.insert(ProcedureTexts::fieldName(check));
+    // The report's own fields: the template's defaults, then the fields file, then --set.
+    TemplateFields::Values userValues = ReportSettings::of(&probe).fieldValues();
+    if (!commandLine.fieldsFile.isEmpty() &&
+        !UserFields::readFile(commandLine.fieldsFile, &userValues, &error)) {
+        err << program << ": " << oneLine(error) << Qt::endl;
+        return CommandLine::UsageError;
+    }
+    for (const QString &assignment : commandLine.setFields) {
+        QString name, value;
+        if (UserFields::parseAssignment(assignment, &name, &value, &error))
+            userValues.insert(name, value);
+    }
+    const QStringList clashes = UserFields::clashes(userValues, known + UserFields::reservedNames());
+    if (!clashes.isEmpty()) {
+        err << program << ": " << UserFields::clashMessage(clashes) << Qt::endl;
+        return CommandLine::UsageError;
+    }
+    for (auto it = userValues.cbegin(); it != userValues.cend(); ++it)
+        known.insert(it.key());
     for (const QString &name : TemplateFields::names(&probe)) {
         if (!known.contains(name))
             warn(commandLine.templatePath, tr("unknown field {{%1}} is left as written").arg(name));
@@ -190,14 +211,15 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         result = redraw.judge(procedure);
         judgedHere = true;
         values.insert(procedureFields(procedure, result));
+        values.insert(userValues);
         TemplateFields::fill(&doc, values);
         // A report without its diagram is no report: nothing is written for this recording.
         if (redraw.apply(&doc, &error) < 0) {
             failed_(input, error);
             continue;
         }
-        const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error)
-                                              : PdfExport::print(&doc, output, &error);
+        const bool printed = toStandardOutput ? StandardOutput::printPdf(&doc, &error, values)
+                                              : PdfExport::print(&doc, output, &error, values);
         if (!printed) {
             failed_(input, error);
             continue;

@@ -29,7 +29,8 @@ bool writeAll(int fd, const char *data, qint64 size, QString *why)
 
 } // namespace
 
-bool StandardOutput::printPdf(QTextDocument *doc, QString *errorString)
+bool StandardOutput::printPdf(QTextDocument *doc, QString *errorString,
+                              const TemplateFields::Values &fields)
 {
     QTemporaryDir folder;
     if (!folder.isValid()) {
@@ -38,7 +39,7 @@ bool StandardOutput::printPdf(QTextDocument *doc, QString *errorString)
         return false;
     }
     const QString fileName = folder.filePath(QStringLiteral("report.pdf"));
-    if (!PdfExport::print(doc, fileName, errorString))
+    if (!PdfExport::print(doc, fileName, errorString, fields))
         return false;
 
     QFile file(fileName);

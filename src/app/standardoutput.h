@@ -1,6 +1,8 @@
 #ifndef STANDARDOUTPUT_H
 #define STANDARDOUTPUT_H
 
+#include "templatefields.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -17,7 +19,8 @@ public:
     // The output name that stands for standard output.
     static QString name() { return QStringLiteral("-"); }
 
-    static bool printPdf(QTextDocument *doc, QString *errorString);
+    static bool printPdf(QTextDocument *doc, QString *errorString,
+                         const TemplateFields::Values &fields = TemplateFields::Values());
 
 private:
     StandardOutput() = delete;

@@ -1,16 +1,17 @@
 #include "pdfexport.h"
 
 #include "outputtarget.h"
+#include "pagefurniture.h"
+#include "pdfinfo.h"
 #include "pictureobject.h"
 #include "quotedtext.h"
+#include "reportpages.h"
 #include "tracebookversion.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -84,7 +85,8 @@ void removeAbandonedPartials(const QDir &folder)
 
 } // namespace
 
-bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString)
+bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString,
+                      const TemplateFields::Values &fields)
 {
     const QString nativeName = QuotedText::shortened(QDir::toNativeSeparators(fileName));
     // A device, FIFO or socket must not become a regular file; a link to a
@@ -113,32 +115,29 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     const QString title = doc->metaInformation(QTextDocument::DocumentTitle).simplified();
     printer.setDocName(title.isEmpty() ? target.completeBaseName() : title);
     printer.setCreator(QStringLiteral("Tracebook ") + QStringLiteral(TRACEBOOK_VERSION));
-    QPageLayout pl;
-    pl.setMode(QPageLayout::StandardMode);
-    pl.setOrientation(QPageLayout::Portrait);
-    pl.setPageSize(QPageSize(QPageSize::A4), QMarginsF(0, 0, 0, 0));
-    pl.setUnits(QPageLayout::Millimeter);
-    pl.setMargins(QMarginsF(QMargins(20, 20, 20, 20)));
-    if (!printer.setPageLayout(pl)) {
+    if (!ReportPages::setUp(&printer)) {
         setError(errorString, tr("Cannot set up the A4 page for %1").arg(nativeName));
         return false;
     }
 
-    // The editor lays the document out for its own width; give that back.
-    // Pictures are kept inside the page by PictureObject; a document that has
-    // Qt's own image handler gets one for the print.
+    // Pictures are kept inside the page by PictureObject; a document that has Qt's own image
+    // handler gets one for the print.
     PictureObject pictures;
     QObject *imageHandler = PictureObject::install(doc, &pictures);
-    const QSizeF editorPageSize = doc->pageSize();
-    doc->setPageSize(QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
-    doc->print(&printer);
-    doc->setPageSize(editorPageSize);
+    ReportPages::print(doc, &printer, PageFurniture::forReport(doc, fields));
     if (imageHandler)
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, imageHandler);
 
     if (printer.printerState() == QPrinter::Error || !looksComplete(partial.fileName())) {
         setError(errorString,
                  tr("Cannot write %1: %2").arg(nativeName, whyIncomplete(partial.fileName())));
+        return false;
+    }
+
+    // Author, Subject and a creation date in the report's zone, which Qt does not write.
+    QString infoError;
+    if (!PdfInfo::apply(partial.fileName(), PdfInfo::forReport(fields), &infoError)) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, infoError));
         return false;
     }
 

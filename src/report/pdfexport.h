@@ -1,12 +1,15 @@
 #ifndef PDFEXPORT_H
 #define PDFEXPORT_H
 
+#include "templatefields.h"
+
 #include <QCoreApplication>
 #include <QString>
 
 class QTextDocument;
 
-// Prints a report document to an A4 portrait PDF with 20 mm margins. The PDF
+// Prints a report document to an A4 portrait PDF with 20 mm margins, its pages with their
+// furniture (PageFurniture, from the report's fields: {{report_id}}, {{timezone}}). The PDF
 // replaces the target only once complete, and only a regular file or a new
 // name is a target (OutputTarget): devices, FIFOs and sockets are refused.
 class PdfExport
@@ -14,7 +17,8 @@ class PdfExport
     Q_DECLARE_TR_FUNCTIONS(PdfExport)
 
 public:
-    static bool print(QTextDocument *doc, const QString &fileName, QString *errorString);
+    static bool print(QTextDocument *doc, const QString &fileName, QString *errorString,
+                      const TemplateFields::Values &fields = TemplateFields::Values());
 
 private:
     PdfExport() = delete;
