@@ -29,6 +29,7 @@ QString withShortcut(const QString &text, const QAction *action)
 ReportPrinting::ReportPrinting(QMainWindow *window, QToolBar *bar, const ReportOutput *output)
     : QObject(window), m_window(window), m_output(output)
 {
+    setObjectName(QStringLiteral("reportPrinting"));
     m_preview = new QAction(tr("Preview"), window);
     m_preview->setObjectName(QStringLiteral("actionPrintPreview"));
     m_preview->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P));
