@@ -11,12 +11,13 @@
 
 namespace {
 
-// Drawn over the editor's viewport, letting the mouse through to the text.
+// Drawn over the editor's viewport, letting the mouse through to the text. A sibling of the
+// viewport, not its child: scrolling moves the viewport's children along with the text.
 class PageBreaks : public QWidget
 {
 public:
-    PageBreaks(QWidget *viewport, const PageView *view, const QTextEdit *editor)
-        : QWidget(viewport), m_view(view), m_editor(editor)
+    PageBreaks(QTextEdit *editor, const PageView *view)
+        : QWidget(editor), m_view(view), m_editor(editor)
     {
         setObjectName(QStringLiteral("pageBreaks"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -45,9 +46,12 @@ protected:
                 continue;
             painter.setPen(QPen(QColor(0x70, 0x70, 0x70), 1, Qt::DashLine));
             painter.drawLine(QPointF(0, y), QPointF(qMax<qreal>(right, width()), y));
+            // The next page's number beside the paper, where there is room; never over the text.
             const QString label = tr("Page %1").arg(i + 2);
             const qreal labelWidth = metrics.horizontalAdvance(label) + 8;
-            const qreal x = right + 4 + labelWidth <= width() ? right + 4 : width() - labelWidth;
+            const qreal x = right + 4;
+            if (x + labelWidth > width())
+                continue;
             painter.setPen(QColor(0x40, 0x40, 0x40));
             painter.drawText(QRectF(x, y + 2, labelWidth, metrics.height()),
                              Qt::AlignLeft | Qt::AlignTop, label);
@@ -65,11 +69,12 @@ PageView::PageView(QTextEdit *editor)
     : QObject(editor), m_editor(editor), m_page(ReportPages::bodySize(ReportPages::layoutDpi()))
 {
     setObjectName(QStringLiteral("pageView"));
-    // Wrapped at the paper's width whatever the editor's; a wider editor shows the paper's edge.
+    // Wrapped at the paper's width whatever the editor's: a wider editor shows the paper's edge,
+    // one at its narrowest (the window's own size) scrolls the last few pixels sideways.
     editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
     editor->setLineWrapColumnOrWidth(qCeil(m_page.width()));
-    m_overlay = new PageBreaks(editor->viewport(), this, editor);
-    m_overlay->setGeometry(editor->viewport()->rect());
+    m_overlay = new PageBreaks(editor, this);
+    m_overlay->setGeometry(editor->viewport()->geometry());
     m_overlay->show();
     editor->viewport()->installEventFilter(this);
     auto repaint = [this] { m_overlay->update(); };
@@ -104,7 +109,8 @@ QVector<qreal> PageView::breaks() const
 
 bool PageView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor->viewport() && event->type() == QEvent::Resize)
-        m_overlay->setGeometry(m_editor->viewport()->rect());
+    if (watched == m_editor->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        m_overlay->setGeometry(m_editor->viewport()->geometry());
     return QObject::eventFilter(watched, event);
 }

@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -161,9 +162,19 @@ void TstPageView::editorBreaksWhereThePdfDoes()
         QVERIFY2(lineTop(before, before.layout()->lineCount() - 1) < line,
                  qPrintable(before.text()));
     }
-    auto *overlay = editor()->viewport()->findChild<QWidget *>(QStringLiteral("pageBreaks"));
+    // The break lines lie over the text, and stay there when it scrolls.
+    auto *overlay = editor()->findChild<QWidget *>(QStringLiteral("pageBreaks"));
     QVERIFY(overlay && overlay->isVisible());
-    QCOMPARE(overlay->geometry(), editor()->viewport()->rect());
+    QCOMPARE(overlay->geometry(), editor()->viewport()->geometry());
+    editor()->verticalScrollBar()->setValue(int(breaks.first()) - 100);
+    QCOMPARE(overlay->geometry(), editor()->viewport()->geometry());
+    QImage shot(overlay->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::transparent);
+    overlay->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    int dashed = 0;
+    for (int x = 0; x < shot.width(); ++x)
+        dashed += shot.pixelColor(x, 100).name() == QLatin1String("#707070");
+    QVERIFY2(dashed > 100, qPrintable(QString::number(dashed)));
 }
 
 // What the preview and the printer get is the PDF, page for page.
