@@ -28,8 +28,8 @@
 #include "reportdocument.h"
 #include "reportfieldsaction.h"
 #include "reportoutput.h"
-#include "reportprinting.h"
 #include "reportpaper.h"
+#include "reportprinting.h"
 #include "resourcefolder.h"
 #include "templatefields.h"
 #include "templatefile.h"
@@ -136,9 +136,8 @@ MainWindow::MainWindow(QWidget *parent)
                                     [this] { return projectname; });
     new ReportFieldsAction(this, commandBar, ui->textEdit, procedureControls);
     auto *zone = new TimeZoneAction(this, commandBar);
-    connect(zone, &TimeZoneAction::zoneChanged, this, [this] {
-        recordingPlot->setKeyAxisLabel(ReadoutFormat::timeAxisLabel(ts, version));
-    });
+    connect(zone, &TimeZoneAction::zoneChanged, this,
+            [this] { recordingPlot->setKeyAxisLabel(ReadoutFormat::timeAxisLabel(ts, version)); });
     new ReportPrinting(this, commandBar, reportOutput);
     new PageView(ui->textEdit);
     auto *actions = new WindowActions(this, ui);

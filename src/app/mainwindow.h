@@ -131,7 +131,7 @@ private:
     RecordingLoader *recordingLoader;
     ProcedureControls *procedureControls;
     ReportOutput *reportOutput; // the report as the PDF and the printer get it
-    QString recordingPath; // the recording shown, for the title
+    QString recordingPath;      // the recording shown, for the title
 };
 
 #endif // MAINWINDOW_H

@@ -21,11 +21,11 @@ ReportFieldsDialog::ReportFieldsDialog(const ReportSettings &settings,
     setObjectName(QStringLiteral("reportFieldsDialog"));
     setWindowTitle(tr("Report Fields"));
 
-    auto *intro = new QLabel(
-        tr("Fields of this report, written {{name}} in its text. The values are the "
-           "defaults saved with the template; on the command line --set and --fields "
-           "replace them."),
-        this);
+    auto *intro =
+        new QLabel(tr("Fields of this report, written {{name}} in its text. The values are the "
+                      "defaults saved with the template; on the command line --set and --fields "
+                      "replace them."),
+                   this);
     intro->setWordWrap(true);
 
     m_table = new QTableWidget(0, 2, this);

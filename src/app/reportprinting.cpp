@@ -51,7 +51,8 @@ bool ReportPrinting::paint(QPrinter *printer)
     ReportOutput::Prepared report;
     QString error;
     if (!m_output->prepare(&report, &error)) {
-        QMessageBox::warning(m_window, tr("Print"), tr("The report was not printed.\n%1").arg(error));
+        QMessageBox::warning(m_window, tr("Print"),
+                             tr("The report was not printed.\n%1").arg(error));
         return false;
     }
     // As for the PDF: pictures kept inside the page.
@@ -60,8 +61,7 @@ bool ReportPrinting::paint(QPrinter *printer)
     ReportPages::print(report.document, printer,
                        PageFurniture::forReport(report.document, report.fields));
     if (imageHandler)
-        report.document->documentLayout()->registerHandler(QTextFormat::ImageObject,
-                                                           imageHandler);
+        report.document->documentLayout()->registerHandler(QTextFormat::ImageObject, imageHandler);
     return true;
 }
 

@@ -112,7 +112,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         if (UserFields::parseAssignment(assignment, &name, &value, &error))
             userValues.insert(name, value);
     }
-    const QStringList clashes = UserFields::clashes(userValues, known + UserFields::reservedNames());
+    const QStringList clashes =
+        UserFields::clashes(userValues, known + UserFields::reservedNames());
     if (!clashes.isEmpty()) {
         err << program << ": " << UserFields::clashMessage(clashes) << Qt::endl;
         return CommandLine::UsageError;

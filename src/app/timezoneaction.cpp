@@ -48,10 +48,9 @@ void TimeZoneAction::choose()
     const QString current = TimeZoneChoice::chosenName();
     const int index = current.isEmpty() ? 0 : qMax(0, items.indexOf(current));
     bool ok = false;
-    const QString picked =
-        QInputDialog::getItem(m_window, tr("Time Zone"),
-                              tr("Show the recording's times and the report's in:"), items, index,
-                              false, &ok);
+    const QString picked = QInputDialog::getItem(
+        m_window, tr("Time Zone"), tr("Show the recording's times and the report's in:"), items,
+        index, false, &ok);
     if (!ok)
         return;
     setZone(picked == machine ? QString() : picked);

@@ -55,8 +55,8 @@ PageFurniture PageFurniture::forReport(const QTextDocument *doc,
     const QString zone = fields.value(QStringLiteral("timezone"));
     furniture.m_zone =
         zone.isEmpty()
-            ? ReadoutFormat::zoneLine(quint32(qBound<qint64>(
-                  0, QDateTime::currentSecsSinceEpoch(), std::numeric_limits<quint32>::max())))
+            ? ReadoutFormat::zoneLine(quint32(qBound<qint64>(0, QDateTime::currentSecsSinceEpoch(),
+                                                             std::numeric_limits<quint32>::max())))
             : QStringLiteral("Times in ") + zone;
     furniture.m_header = filled(settings.header, fields);
     return furniture;
@@ -72,8 +72,8 @@ QString PageFurniture::endMark()
     return tr("End of report");
 }
 
-void PageFurniture::paint(QPainter *painter, const QRectF &body, int page,
-                          int pageCount, qreal contentEnd) const
+void PageFurniture::paint(QPainter *painter, const QRectF &body, int page, int pageCount,
+                          qreal contentEnd) const
 {
     if (!m_enabled)
         return;

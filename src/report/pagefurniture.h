@@ -32,10 +32,11 @@ public:
     static QString pageText(int page, int pageCount);
     static QString endMark();
 
-    // One page: body is the text area in the painter's coordinates, the margins around it; page counts from 1. contentEnd is where the text ends on the last page,
-    // measured from the body's top.
-    void paint(QPainter *painter, const QRectF &body, int page,
-               int pageCount, qreal contentEnd) const;
+    // One page: body is the text area in the painter's coordinates, the margins around it; page
+    // counts from 1. contentEnd is where the text ends on the last page, measured from the body's
+    // top.
+    void paint(QPainter *painter, const QRectF &body, int page, int pageCount,
+               qreal contentEnd) const;
 
 private:
     bool m_enabled = false;

@@ -33,8 +33,7 @@ TemplateFields::Values ReportSettings::fieldValues() const
 
 bool ReportSettings::operator==(const ReportSettings &other) const
 {
-    return pageFurniture == other.pageFurniture && header == other.header &&
-           fields == other.fields;
+    return pageFurniture == other.pageFurniture && header == other.header && fields == other.fields;
 }
 
 ReportSettings ReportSettings::of(const QTextDocument *doc)
@@ -107,6 +106,7 @@ ReportSettings ReportSettings::extract(QString *html, QString *problem)
             settings.fields.append({name, value});
     }
     if (!refused.isEmpty() && problem)
-        *problem = tr("These report fields were left out: %1").arg(refused.join(QStringLiteral(", ")));
+        *problem =
+            tr("These report fields were left out: %1").arg(refused.join(QStringLiteral(", ")));
     return settings;
 }

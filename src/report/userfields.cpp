@@ -31,7 +31,8 @@ bool UserFields::parseAssignment(const QString &text, QString *name, QString *va
     }
     const QString rest = text.mid(equals + 1);
     if (rest.size() > MaxValueLength) {
-        *why = tr("the value of %1 is longer than %2 characters").arg(candidate).arg(MaxValueLength);
+        *why =
+            tr("the value of %1 is longer than %2 characters").arg(candidate).arg(MaxValueLength);
         return false;
     }
     *name = candidate;
@@ -55,10 +56,11 @@ bool UserFields::readFile(const QString &fileName, TemplateFields::Values *value
     // A FIFO or device has no size to trust: read one byte past the limit to tell.
     const QByteArray data = file.read(MaxFileSize + 1);
     if (data.size() > MaxFileSize)
-        return fail(tr("larger than %1 KiB; a fields file holds a few lines").arg(MaxFileSize / 1024));
+        return fail(
+            tr("larger than %1 KiB; a fields file holds a few lines").arg(MaxFileSize / 1024));
     QTextCodec::ConverterState state;
-    QString text = QTextCodec::codecForName("UTF-8")->toUnicode(data.constData(), data.size(),
-                                                                 &state);
+    QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(data.constData(), data.size(), &state);
     if (state.invalidChars > 0)
         return fail(tr("not UTF-8 text"));
     if (text.startsWith(QChar(0xfeff)))

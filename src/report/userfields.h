@@ -25,8 +25,7 @@ public:
     static bool isValidName(const QString &name);
 
     // "NAME=VALUE": the value is everything after the first '=', kept as written.
-    static bool parseAssignment(const QString &text, QString *name, QString *value,
-                                QString *why);
+    static bool parseAssignment(const QString &text, QString *name, QString *value, QString *why);
 
     // A fields file: UTF-8, one NAME=VALUE a line; empty lines and lines starting with '#' are
     // skipped. Errors name the file and, where there is one, the line.

@@ -205,7 +205,8 @@ void TestCommandLine::reportFields_data()
 
     QTest::newRow("two --set in order, '=' in a value")
         << QStringList{"--set", "customer=ACME", "--set", "note=a=b"} << true << 0 << ""
-        << QStringList{"customer=ACME", "note=a=b"} << "" << "";
+        << QStringList{"customer=ACME", "note=a=b"} << ""
+        << "";
     QTest::newRow("fields file and zone")
         << QStringList{"--fields", "f.txt", "--timezone", "Europe/Berlin"} << true << 0 << ""
         << QStringList{} << "f.txt"
@@ -213,14 +214,14 @@ void TestCommandLine::reportFields_data()
     QTest::newRow("UTC") << QStringList{"--timezone", "UTC"} << true << 0 << "" << QStringList{}
                          << ""
                          << "UTC";
-    QTest::newRow("zone in the window") << QStringList{"--timezone", "Asia/Tokyo"} << false << 0
-                                        << "" << QStringList{} << ""
-                                        << "Asia/Tokyo";
+    QTest::newRow("zone in the window")
+        << QStringList{"--timezone", "Asia/Tokyo"} << false << 0 << "" << QStringList{} << ""
+        << "Asia/Tokyo";
     QTest::newRow("unknown zone") << QStringList{"--timezone", "Mars/Olympus"} << true << 2
                                   << "unknown time zone \"Mars/Olympus\"" << QStringList{} << ""
                                   << "";
-    QTest::newRow("a path is no zone") << QStringList{"--timezone", "../../etc/passwd"} << true
-                                       << 2 << "unknown time zone" << QStringList{} << ""
+    QTest::newRow("a path is no zone") << QStringList{"--timezone", "../../etc/passwd"} << true << 2
+                                       << "unknown time zone" << QStringList{} << ""
                                        << "";
     QTest::newRow("--set without =") << QStringList{"--set", "customer"} << true << 2
                                      << "\"customer\" is no NAME=VALUE" << QStringList{} << ""
@@ -228,10 +229,10 @@ void TestCommandLine::reportFields_data()
     QTest::newRow("--set with a bad name") << QStringList{"--set", "a b=1"} << true << 2
                                            << "\"a b\" is no field name" << QStringList{} << ""
                                            << "";
-    QTest::newRow("--set in the window") << QStringList{"--set", "a=1"} << false << 2
-                                         << "--set and --fields go with --output"
-                                         << QStringList{} << ""
-                                         << "";
+    QTest::newRow("--set in the window")
+        << QStringList{"--set", "a=1"} << false << 2 << "--set and --fields go with --output"
+        << QStringList{} << ""
+        << "";
 }
 
 void TestCommandLine::reportFields()
@@ -246,7 +247,10 @@ void TestCommandLine::reportFields()
 
     QStringList arguments{QStringLiteral("tracebook")};
     if (writes)
-        arguments << "--template" << "t.html" << "--output" << "o.pdf";
+        arguments << "--template"
+                  << "t.html"
+                  << "--output"
+                  << "o.pdf";
     arguments << extra << "a.csv";
     const CommandLine line = CommandLine::parse(arguments);
     QCOMPARE(line.exitCode, exitCode);

@@ -5,8 +5,8 @@
 #include "reportpages.h"
 #include "reportprinting.h"
 #include "reportsettings.h"
-#include "timezonechoice.h"
 #include "timezoneaction.h"
+#include "timezonechoice.h"
 
 #include "testfiles.h"
 
@@ -215,10 +215,14 @@ void TstPageView::actionsWithTheirKeys_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("onCommandBar");
-    QTest::newRow("print") << "actionPrint" << "Ctrl+P" << true;
-    QTest::newRow("preview") << "actionPrintPreview" << "Ctrl+Alt+P" << true;
-    QTest::newRow("fields") << "actionReportFields" << "Ctrl+Shift+F" << true;
-    QTest::newRow("PDF moved off Ctrl+P") << "actionSave_Document" << "Ctrl+Alt+E" << false;
+    QTest::newRow("print") << "actionPrint"
+                           << "Ctrl+P" << true;
+    QTest::newRow("preview") << "actionPrintPreview"
+                             << "Ctrl+Alt+P" << true;
+    QTest::newRow("fields") << "actionReportFields"
+                            << "Ctrl+Shift+F" << true;
+    QTest::newRow("PDF moved off Ctrl+P") << "actionSave_Document"
+                                          << "Ctrl+Alt+E" << false;
 }
 
 void TstPageView::actionsWithTheirKeys()
@@ -237,7 +241,8 @@ void TstPageView::actionsWithTheirKeys()
     // No other action of the window answers the same key.
     for (QAction *other : window->findChildren<QAction *>())
         if (other != found)
-            QVERIFY2(!other->shortcuts().contains(QKeySequence(key)), qPrintable(other->objectName()));
+            QVERIFY2(!other->shortcuts().contains(QKeySequence(key)),
+                     qPrintable(other->objectName()));
 }
 
 void TstPageView::fieldsDialog_data()
@@ -245,12 +250,13 @@ void TstPageView::fieldsDialog_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("refusal"); // empty: accepted
     QTest::newRow("two fields") << QStringList{"customer", "serial"} << "";
-    QTest::newRow("the recording's start") << QStringList{"customer", "start"}
-                                           << "{{start}} is filled by the program";
-    QTest::newRow("the report's ID") << QStringList{"report_id"}
-                                     << "{{report_id}} is filled by the program";
+    QTest::newRow("the recording's start")
+        << QStringList{"customer", "start"} << "{{start}} is filled by the program";
+    QTest::newRow("the report's ID")
+        << QStringList{"report_id"} << "{{report_id}} is filled by the program";
     QTest::newRow("twice") << QStringList{"customer", "customer"} << "{{customer}} is given twice";
-    QTest::newRow("blank in the name") << QStringList{"serial no"} << "\"serial no\" is no field name";
+    QTest::newRow("blank in the name")
+        << QStringList{"serial no"} << "\"serial no\" is no field name";
 }
 
 void TstPageView::fieldsDialog()

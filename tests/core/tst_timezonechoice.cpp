@@ -45,10 +45,9 @@ void TestTimeZoneChoice::chosenWinsOverMachine_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("zoneLine");
-    QTest::newRow("UTC machine, Berlin chosen")
-        << QByteArray("UTC") << "Europe/Berlin"
-        << "2025-05-13 12:40:00 +02:00"
-        << "Times in Europe/Berlin, UTC+02:00";
+    QTest::newRow("UTC machine, Berlin chosen") << QByteArray("UTC") << "Europe/Berlin"
+                                                << "2025-05-13 12:40:00 +02:00"
+                                                << "Times in Europe/Berlin, UTC+02:00";
     QTest::newRow("Berlin machine, UTC chosen") << QByteArray("Europe/Berlin") << "UTC"
                                                 << "2025-05-13 10:40:00 +00:00"
                                                 << "Times in UTC, UTC+00:00";

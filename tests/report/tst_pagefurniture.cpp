@@ -57,10 +57,10 @@ QByteArray runTool(const QString &tool, const QStringList &arguments)
 
 QString pageText(const QString &pdf, int page)
 {
-    return QString::fromUtf8(runTool(QStringLiteral("pdftotext"),
-                                     {QStringLiteral("-layout"), QStringLiteral("-f"),
-                                      QString::number(page), QStringLiteral("-l"),
-                                      QString::number(page), pdf, QStringLiteral("-")}));
+    return QString::fromUtf8(
+        runTool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                 QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")}));
 }
 
 int pageCount(const QString &pdf)
@@ -115,9 +115,11 @@ void TestPageFurniture::everyPage_data()
     QTest::newRow("ID, zone and a header with a field")
         << true << "For {{customer}}, {{unknown}}" << withId << "Report 3f9a0c41b2de"
         << "For ACME & Co, {{unknown}}";
-    QTest::newRow("no ID yet: the rest") << true << "" << QVariantMap{{"timezone", "UTC, UTC+00:00"}}
-                                         << "" << "";
-    QTest::newRow("switched off") << false << "Header" << withId << "" << "";
+    QTest::newRow("no ID yet: the rest")
+        << true << "" << QVariantMap{{"timezone", "UTC, UTC+00:00"}} << ""
+        << "";
+    QTest::newRow("switched off") << false << "Header" << withId << ""
+                                  << "";
 }
 
 void TestPageFurniture::everyPage()
@@ -176,8 +178,8 @@ void TestPageFurniture::textStaysWhereItWas()
         QString error;
         QVERIFY2(PdfExport::print(&doc, QStringLiteral("r.pdf"), &error), qPrintable(error));
         const QString html = QString::fromUtf8(
-            runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("r.pdf"),
-                                                  QStringLiteral("-")}));
+            runTool(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-bbox"), QStringLiteral("r.pdf"), QStringLiteral("-")}));
         static const QRegularExpression word(
             QStringLiteral("<word (xMin=\"[^>]*)>(Paragraph\\d+)</word>"));
         auto it = word.globalMatch(html);
@@ -337,8 +339,9 @@ void TestPageFurniture::documentInformation()
              qPrintable(info));
     QVERIFY2(info.contains(QLatin1String("Subject:         Leak test of SN-42")), qPrintable(info));
     QVERIFY2(info.contains(QLatin1String("Creator:         Tracebook")), qPrintable(info));
-    QVERIFY2(info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+D:\\d{14}\\+05'30'"))),
-             qPrintable(info));
+    QVERIFY2(
+        info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+D:\\d{14}\\+05'30'"))),
+        qPrintable(info));
     // The page still reads whole after the information was added.
     QVERIFY(pageText(QStringLiteral("m.pdf"), 1).contains(QLatin1String("Paragraph3")));
 }

@@ -72,8 +72,8 @@ void TestUserFields::badFiles_data()
                             << "line 2: \"just text\" is no NAME=VALUE";
     QTest::newRow("bad name") << QByteArray("\n\ncus tomer=ACME\n")
                               << "line 3: \"cus tomer\" is no field name";
-    QTest::newRow("braces in the name") << QByteArray("{{customer}}=ACME\n")
-                                        << "line 1: \"{{customer}}\" is no field name";
+    QTest::newRow("braces in the name")
+        << QByteArray("{{customer}}=ACME\n") << "line 1: \"{{customer}}\" is no field name";
     QTest::newRow("Latin-1") << QByteArray("operator=J\xFCrgen\n") << "not UTF-8 text";
     QTest::newRow("binary") << QByteArray("a=1\n\0\0\0", 7) << "not a text file";
     QTest::newRow("too large") << QByteArray(int(UserFields::MaxFileSize) + 10, 'a')
@@ -100,8 +100,8 @@ void TestUserFields::badFiles()
 void TestUserFields::clashes()
 {
     const QSet<QString> reserved = UserFields::reservedNames();
-    for (const char *name : {"start", "start_utc", "timezone", "samples", "min1", "verdict",
-                             "report_id", "recording"})
+    for (const char *name :
+         {"start", "start_utc", "timezone", "samples", "min1", "verdict", "report_id", "recording"})
         QVERIFY2(reserved.contains(QLatin1String(name)), name);
     const TemplateFields::Values user{
         {"customer", "ACME"}, {"start", "yesterday"}, {"samples", "9"}};
