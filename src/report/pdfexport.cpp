@@ -111,8 +111,11 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(partial.fileName());
-    // What a viewer and an archive list: the template's title, else the report's own name.
-    const QString title = doc->metaInformation(QTextDocument::DocumentTitle).simplified();
+    // What a viewer and an archive list: the field {{title}}, else the template's title, else
+    // the report's own name.
+    QString title = fields.value(QStringLiteral("title")).simplified();
+    if (title.isEmpty())
+        title = doc->metaInformation(QTextDocument::DocumentTitle).simplified();
     printer.setDocName(title.isEmpty() ? target.completeBaseName() : title);
     printer.setCreator(QStringLiteral("Tracebook ") + QStringLiteral(TRACEBOOK_VERSION));
     if (!ReportPages::setUp(&printer)) {

@@ -9,7 +9,8 @@
 class QTextDocument;
 
 // Prints a report document to an A4 portrait PDF with 20 mm margins, its pages with their
-// furniture (PageFurniture, from the report's fields: {{report_id}}, {{timezone}}). The PDF
+// furniture (PageFurniture, from the report's fields: {{report_id}}, {{timezone}}) and its
+// document information ({{title}}, {{author}}, {{subject}}: PdfInfo). The PDF
 // replaces the target only once complete, and only a regular file or a new
 // name is a target (OutputTarget): devices, FIFOs and sockets are refused.
 class PdfExport

@@ -322,7 +322,7 @@ void TestPageFurniture::brokenSettingsLoadWithDefaults()
     QCOMPARE(problems.size(), 1);
 }
 
-// Author and Subject from the fields, as text; the creation date in the chosen zone.
+// Title, Author and Subject from the fields, as text; the creation date in the chosen zone.
 void TestPageFurniture::documentInformation()
 {
     QString error;
@@ -331,7 +331,8 @@ void TestPageFurniture::documentInformation()
     fillReport(&doc, 3);
     QVERIFY2(PdfExport::print(&doc, QStringLiteral("m.pdf"), &error,
                               {{"author", QString::fromUtf8("Jürgen <b>Müller</b> & Co")},
-                               {"subject", "Leak test of SN-42"}}),
+                               {"subject", "Leak test of SN-42"},
+                               {"title", "Leak test SN-42 for ACME"}}),
              qPrintable(error));
     const QString info = QString::fromUtf8(
         runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-rawdates"), QStringLiteral("m.pdf")}));
@@ -339,6 +340,8 @@ void TestPageFurniture::documentInformation()
              qPrintable(info));
     QVERIFY2(info.contains(QLatin1String("Subject:         Leak test of SN-42")), qPrintable(info));
     QVERIFY2(info.contains(QLatin1String("Creator:         Tracebook")), qPrintable(info));
+    QVERIFY2(info.contains(QLatin1String("Title:           Leak test SN-42 for ACME")),
+             qPrintable(info));
     QVERIFY2(
         info.contains(QRegularExpression(QStringLiteral("CreationDate:\\s+D:\\d{14}\\+05'30'"))),
         qPrintable(info));
