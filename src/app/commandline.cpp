@@ -1,6 +1,8 @@
 #include "commandline.h"
 
+#include "timezonechoice.h"
 #include "tracebookversion.h"
+#include "userfields.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -45,6 +47,21 @@ struct Options
                           CommandLine::tr("With --export-csv: the last sample at or before this "
                                           "time (ms from the start)."),
                           CommandLine::tr("ms")};
+    QCommandLineOption set{QStringLiteral("set"),
+                           CommandLine::tr("Fill the report's own field {{NAME}} with VALUE, as "
+                                           "text; may be given again for more fields. Wins over "
+                                           "--fields and the template's defaults."),
+                           CommandLine::tr("NAME=VALUE")};
+    QCommandLineOption fields{
+        QStringLiteral("fields"),
+        CommandLine::tr("Fill the report's own fields from this UTF-8 file, one NAME=VALUE a "
+                        "line; empty lines and lines starting with # are skipped."),
+        CommandLine::tr("file")};
+    QCommandLineOption timeZone{
+        QStringLiteral("timezone"),
+        CommandLine::tr("Show times in this zone: an IANA name such as Europe/Berlin, or UTC. "
+                        "The machine's zone by default."),
+        CommandLine::tr("name")};
     QCommandLineOption quiet{
         {QStringLiteral("q"), QStringLiteral("quiet")},
         CommandLine::tr("Print nothing but errors: no progress lines, no warnings.")};
@@ -76,6 +93,12 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "A template with a test procedure judges every recording. Its fields: {{verdict}} "
         "(PASS or FAIL), {{failed_checks}}, and each check's measured value as "
         "{{<window>.P<n>.<measurement>}}, for example {{hold.P1.drop}}.\n\n"
+        "The report's own fields (customer, serial number...) come from the template's "
+        "defaults, --fields and --set; {{author}}, {{subject}} and {{title}} also become the "
+        "PDF's Author, Subject and Title. A field the recording fills ({{start}}, {{samples}}...) "
+        "cannot be set. "
+        "The device's start time is seconds since 1970 in UTC; {{start}} shows it in the "
+        "zone of --timezone, and every page names that zone.\n\n"
         "A recording that ends before the samples its header declares is reported with what "
         "it holds, the missing samples left out of every measurement, and draws a warning; "
         "{{samples_missing}} gives their number (0 normally). Values beyond 150 % of a "
@@ -86,7 +109,8 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "1 wins over 3 and 4, 4 over 3."));
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
                        options.outputDir, options.results, options.quiet, options.exportCsv,
-                       options.from, options.to, options.verify, options.exitAfterFirstPaint});
+                       options.from, options.to, options.verify, options.set, options.fields,
+                       options.timeZone, options.exitAfterFirstPaint});
     parser.addOptions(BatchOptions::options());
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
@@ -146,6 +170,21 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.quiet = parser.isSet(options.quiet);
     if (parser.isSet(templateOption) && result.templatePath.isEmpty())
         return usageError(tr("--template needs a file name."));
+    result.setFields = parser.values(options.set);
+    result.fieldsFile = parser.value(options.fields);
+    result.timeZone = parser.value(options.timeZone);
+    if (parser.isSet(options.timeZone) && result.timeZone.isEmpty())
+        return usageError(tr("--timezone needs a zone name."));
+    QString why;
+    if (!result.timeZone.isEmpty() && !TimeZoneChoice::isKnown(result.timeZone, &why))
+        return usageError(tr("--timezone: %1").arg(why));
+    for (const QString &assignment : qAsConst(result.setFields)) {
+        QString name, value;
+        if (!UserFields::parseAssignment(assignment, &name, &value, &why))
+            return usageError(tr("--set: %1").arg(why));
+    }
+    if (parser.isSet(options.fields) && result.fieldsFile.isEmpty())
+        return usageError(tr("--fields needs a file name."));
 
     const bool writes = parser.isSet(outputOption) || parser.isSet(outputDirOption);
     const QString batchError = result.batch.read(parser);
@@ -157,7 +196,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return usageError(tr("--verify needs a PDF file."));
         if (writes || parser.isSet(options.results) || parser.isSet(options.exportCsv) ||
             parser.isSet(options.exitAfterFirstPaint) || !result.recordings.isEmpty() ||
-            result.batch.any() || result.batch.worker)
+            parser.isSet(options.set) || parser.isSet(options.fields) ||
+            parser.isSet(options.timeZone) || result.batch.any() || result.batch.worker)
             return usageError(tr("--verify takes one PDF and at most --template."));
         result.action = Verify;
         return result;
@@ -167,9 +207,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                              "or --output-dir."));
     if (parser.isSet(options.exportCsv)) {
         if (writes || parser.isSet(templateOption) || parser.isSet(options.results) ||
+            parser.isSet(options.set) || parser.isSet(options.fields) ||
             parser.isSet(options.exitAfterFirstPaint))
             return usageError(tr("--export-csv goes alone: no --template, --output, "
-                                 "--output-dir or --results."));
+                                 "--output-dir, --results, --set or --fields."));
         result.exportCsv = parser.value(options.exportCsv);
         if (result.exportCsv.isEmpty())
             return usageError(tr("--export-csv needs a file name."));
@@ -202,6 +243,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             return usageError(tr("--exit-after-first-paint needs the window and one recording."));
     }
     if (!writes) {
+        if (parser.isSet(options.set) || parser.isSet(options.fields))
+            return usageError(tr("--set and --fields go with --output or --output-dir."));
         if (parser.isSet(options.results))
             return usageError(tr("--results goes with --output or --output-dir."));
         if (result.recordings.size() > 1)

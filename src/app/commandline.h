@@ -15,6 +15,8 @@
 //   tracebook --template T.html --output-dir DIR REC...      one report each
 //   ... [--results FILE]                                      and one JSON line each
 //   ... [--manifest LIST] [--shard K/N] [--jobs N] [--skip-up-to-date]  many, shared out
+//   ... [--set NAME=VALUE]... [--fields FILE]                 the report's own fields
+//   ... [--timezone NAME]                                     the zone of the times shown
 //   tracebook --export-csv OUT.csv [--from MS] [--to MS] REC.csv  its samples as CSV
 //   tracebook --verify REPORT.pdf [--template T.html]        check a report's PDF
 struct CommandLine
@@ -37,7 +39,10 @@ public:
     std::optional<double> fromMs; // --from, --to: the export's window, ms from the start
     std::optional<double> toMs;
     BatchOptions batch;
-    QString verify; // --verify: the report PDF to check
+    QString verify;        // --verify: the report PDF to check
+    QStringList setFields; // --set NAME=VALUE, in the order given
+    QString fieldsFile;    // --fields: one NAME=VALUE a line
+    QString timeZone;      // --timezone: the zone times are shown in; empty for the machine's
     // Benchmarks only (hidden from --help): after this many loads of the recording, each shown,
     // print the milliseconds to the last first paint and exit. 0 when not asked for.
     int exitAfterFirstPaint = 0;

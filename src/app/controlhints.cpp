@@ -37,7 +37,7 @@ void ControlHints::apply(QMainWindow *window, Ui::MainWindow *ui, QComboBox *fon
         {ui->diagToPDF, ui->actionInsert_Plot, tr("Insert the diagram into the report")},
         {ui->measureToReport, action("actionMeasureToReport"),
          tr("Insert the measurement between the last two cursors into the report")},
-        {ui->savePDF, ui->actionSave_Document, tr("Print the report to a PDF file")},
+        {ui->savePDF, ui->actionSave_Document, tr("Save the report as a PDF file")},
         {ui->saveTempl, action("actionSaveTemplateAs"),
          tr("Save the report as a template under a name of your choice")},
         {ui->loadTempl, action("actionLoadTemplate"), tr("Open a report template")},

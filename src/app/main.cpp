@@ -9,6 +9,7 @@
 #include "sampleexportrunner.h"
 #include "screenfit.h"
 #include "verifyrunner.h"
+#include "timezonechoice.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
 
@@ -32,6 +33,8 @@ int main(int argc, char *argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine commandLine = CommandLine::parse(arguments);
     RuntimeFolder::provide();
+    // Checked by the parser already; the window's own setting yields to it.
+    TimeZoneChoice::choose(commandLine.timeZone, nullptr);
 
     if (commandLine.action == CommandLine::Help) {
         QCoreApplication app(argc, argv);

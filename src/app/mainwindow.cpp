@@ -12,6 +12,7 @@
 #include "loadnotes.h"
 #include "loadnotesmessage.h"
 #include "measurementreport.h"
+#include "pageview.h"
 #include "pdfexport.h"
 #include "pictureimport.h"
 #include "procedurecontrols.h"
@@ -26,10 +27,14 @@
 #include "recordingplot.h"
 #include "recordingview.h"
 #include "reportdocument.h"
+#include "reportfieldsaction.h"
+#include "reportoutput.h"
 #include "reportpaper.h"
+#include "reportprinting.h"
 #include "resourcefolder.h"
 #include "templatefields.h"
 #include "templatefile.h"
+#include "timezoneaction.h"
 #include "tracebookversion.h"
 #include "windowactions.h"
 
@@ -57,7 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
                            RecordingPlot::standardColors()[2], RecordingPlot::standardColors()[3],
                            RecordingPlot::standardColors()[4], RecordingPlot::standardColors()[5]},
       curveloaded(false), comboSize(nullptr), recordingPlot(nullptr), recordingView(nullptr),
-      recordingLoader(nullptr), procedureControls(nullptr)
+      recordingLoader(nullptr), procedureControls(nullptr), reportOutput(nullptr)
 {
     ui->setupUi(this);
     recordingPlot = new RecordingPlot(ui->plot, sigcolor, this);
@@ -127,7 +132,18 @@ MainWindow::MainWindow(QWidget *parent)
             openTemplate(path);
     });
     new DiagramToolBar(this, recordingPlot, [this] { return projectname; });
-    new EditorZoom(this, commandBar, ui->textEdit);
+    // The report as it prints: fields, page view, preview and print, the zone of its times.
+    reportOutput = new ReportOutput(ui->textEdit, recordingPlot, procedureControls,
+                                    [this] { return projectname; });
+    new ReportFieldsAction(this, commandBar, ui->textEdit, procedureControls);
+    auto *zone = new TimeZoneAction(this, commandBar);
+    connect(zone, &TimeZoneAction::zoneChanged, this,
+            [this] { recordingPlot->setKeyAxisLabel(ReadoutFormat::timeAxisLabel(ts, version)); });
+    new ReportPrinting(this, commandBar, reportOutput);
+    auto *pageView = new PageView(ui->textEdit);
+    auto *zoom = new EditorZoom(this, commandBar, ui->textEdit);
+    connect(zoom, &EditorZoom::factorChanged, pageView, &PageView::setZoom);
+    pageView->setZoom(zoom->factor());
     auto *actions = new WindowActions(this, ui);
     connect(actions, &WindowActions::saveRequested, this, [this] { saveTemplateInPlace(); });
     new FormatTracker(ui->textEdit,
@@ -160,6 +176,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    delete reportOutput;
     delete ui;
 }
 
@@ -320,17 +337,10 @@ void MainWindow::on_savePDF_clicked()
     RecentFolders::remember(RecentFolders::Pdfs, fileName);
     fileName = ensureSuffix(fileName, QStringLiteral("pdf"));
     QString error;
-    QTextDocument *report = ui->textEdit->document();
-    // The editor keeps the fields as typed; the PDF shows the recording's values.
-    std::unique_ptr<QTextDocument> filled;
-    if (curveloaded) {
-        TemplateFields::Values values = recordingFields(recordingPlot->recording(), projectname);
-        values.insert(procedureControls->fields());
-        filled = TemplateFields::filledCopy(report, values);
-        procedureControls->refreshChecksTables(filled.get());
-        report = filled.get();
-    }
-    if (!PdfExport::print(report, fileName, &error))
+    // The editor keeps the fields as typed; the PDF shows their values.
+    ReportOutput::Prepared report;
+    if (!reportOutput->prepare(&report, &error) ||
+        !PdfExport::print(report.document, fileName, &error, report.fields))
         showError(tr("The PDF %1 was not written.\n%2").arg(fileName, error));
 }
 

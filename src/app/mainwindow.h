@@ -20,7 +20,9 @@
 // LegibleHeaders and ReportPaper (dark styles), LoadNotesMessage (what a load found doubtful);
 // main() applies ScreenFit for small screens. ProcedureControls judges each recording by the
 // report's test procedure (TestProcedure, stored in the template by TemplateProcedure) and shows
-// the verdict.
+// the verdict. ReportOutput fills the report for the PDF and the printer (ReportPrinting), with
+// the report's own fields (ReportFieldsAction) and times in the zone of TimeZoneAction; PageView
+// lays the editor out in the printed pages.
 #ifndef MAINWINDOW_H
 #define MAINWINDOW_H
 
@@ -39,6 +41,7 @@ class RecordingPlot;
 class RecordingView;
 class QTextCursor;
 class RecordingLoader;
+class ReportOutput;
 struct Recording;
 
 namespace Ui {
@@ -127,7 +130,8 @@ private:
     RecordingView *recordingView;
     RecordingLoader *recordingLoader;
     ProcedureControls *procedureControls;
-    QString recordingPath; // the recording shown, for the title
+    ReportOutput *reportOutput; // the report as the PDF and the printer get it
+    QString recordingPath;      // the recording shown, for the title
 };
 
 #endif // MAINWINDOW_H

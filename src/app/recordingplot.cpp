@@ -151,6 +151,15 @@ void RecordingPlot::setTimeAxis(bool on)
     updateAxisTitles();
 }
 
+void RecordingPlot::setKeyAxisLabel(const QString &label)
+{
+    if (!m_loaded)
+        return;
+    m_keyAxisLabel = label;
+    updateAxisTitles();
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
 void RecordingPlot::updateAxisTitles()
 {
     if (!m_timeAxis) {

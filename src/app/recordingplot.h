@@ -74,6 +74,8 @@ public:
     // titles "Time (s) from t0: ..." and "% of full scale"; off, sample numbers and the start
     // time label alone. No replot.
     void setTimeAxis(bool on);
+    // The start time and version under the key axis, when the zone it is shown in changes.
+    void setKeyAxisLabel(const QString &label);
     bool timeAxis() const { return m_timeAxis; }
 
     // Ranges, legend and cursor times, as a report's diagram stores them.

@@ -12,10 +12,13 @@
 #include "recordingfields.h"
 #include "recordingreader.h"
 #include "reportprovenance.h"
+#include "reportsettings.h"
 #include "standardoutput.h"
 #include "templatefields.h"
 #include "templateprocedure.h"
+#include "timezonechoice.h"
 #include "tracebookversion.h"
+#include "userfields.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -92,10 +95,33 @@ bool ReportMaker::loadTemplate(QString *errorString, QStringList *problems, QStr
         // Everything besides the recording and the template that changes what a report says.
         m_inputs.settings = {
             {QStringLiteral("version"), QStringLiteral(TRACEBOOK_VERSION)},
-            {QStringLiteral("timeZone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
+            {QStringLiteral("timeZone"), TimeZoneChoice::isChosen()
+                                             ? TimeZoneChoice::chosenName()
+                                             : QString::fromUtf8(QTimeZone::systemTimeZoneId())}};
     }
     if (files)
         *files = named;
+    return true;
+}
+
+bool ReportMaker::readUserFields(QString *errorString)
+{
+    m_userValues = ReportSettings::of(&m_template.document()).fieldValues();
+    if (!m_commandLine.fieldsFile.isEmpty() &&
+        !UserFields::readFile(m_commandLine.fieldsFile, &m_userValues, errorString))
+        return false;
+    for (const QString &assignment : m_commandLine.setFields) {
+        QString name, value, why;
+        // Checked when the command line was read.
+        if (UserFields::parseAssignment(assignment, &name, &value, &why))
+            m_userValues.insert(name, value);
+    }
+    if (m_commandLine.batch.skipUpToDate) {
+        QJsonObject fields;
+        for (auto it = m_userValues.cbegin(); it != m_userValues.cend(); ++it)
+            fields.insert(it.key(), it.value());
+        m_inputs.settings.insert(QStringLiteral("fields"), fields);
+    }
     return true;
 }
 
@@ -164,8 +190,10 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
         return outcome;
     };
 
-    ReportProvenance provenance(input, m_commandLine.templatePath, m_templateSha256,
-                                ReportIdentity::Fields());
+    ReportIdentity::Fields userFields;
+    for (auto it = m_userValues.cbegin(); it != m_userValues.cend(); ++it)
+        userFields.insert(it.key(), it.value());
+    ReportProvenance provenance(input, m_commandLine.templatePath, m_templateSha256, userFields);
     Recording recording;
     QString error;
     if (!RecordingReader::readFile(input, &recording, &error))
@@ -184,6 +212,7 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     result = redraw.judge(m_procedure);
     judged = true;
     values.insert(procedureFields(m_procedure, result));
+    values.insert(m_userValues);
     if (!provenance.addFields(&values, &error))
         return failed(input, error);
     const QStringList printedFields = TemplateFields::names(doc.get());
@@ -195,8 +224,8 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     if (!provenance.attachments(values, m_procedure, printedFields, &attachments, &error))
         return failed(input, error);
     const bool printed = toStandardOutput
-                             ? StandardOutput::printPdf(doc.get(), &error, attachments)
-                             : PdfExport::print(doc.get(), output, &error, attachments);
+                             ? StandardOutput::printPdf(doc.get(), &error, values, attachments)
+                             : PdfExport::print(doc.get(), output, &error, values, attachments);
     if (!printed)
         return failed(input, error);
 

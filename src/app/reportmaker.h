@@ -3,6 +3,7 @@
 
 #include "loadedtemplate.h"
 #include "resultslog.h"
+#include "templatefields.h"
 #include "testprocedure.h"
 #include "uptodatecheck.h"
 
@@ -44,6 +45,10 @@ public:
     bool loadTemplate(QString *errorString, QStringList *problems = nullptr,
                       QStringList *files = nullptr);
     const QTextDocument &templateDocument() const { return m_template.document(); }
+    // The report's own fields: the template's defaults, then the --fields file, then --set.
+    // False, with *errorString set, when the file cannot be read.
+    bool readUserFields(QString *errorString);
+    const TemplateFields::Values &userValues() const { return m_userValues; }
     const TestProcedure &procedure() const { return m_procedure; }
     const ResultsLog &results() const { return m_results; }
 
@@ -63,6 +68,7 @@ private:
     ResultsLog m_results;
     UpToDateCheck::Inputs m_inputs;
     QByteArray m_templateSha256; // for the report ID
+    TemplateFields::Values m_userValues;
 };
 
 #endif // REPORTMAKER_H

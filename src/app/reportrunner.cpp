@@ -14,6 +14,7 @@
 #include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
+#include "userfields.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,11 +64,17 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     const bool loaded = maker.loadTemplate(&error, &problems, &templateFiles);
     if (error.isEmpty())
         error = tr("cannot read the template");
+    QString fieldsError;
+    const bool fieldsRead = loaded && maker.readUserFields(&fieldsError);
     if (commandLine.batch.worker)
-        return BatchWorkers::serve(maker, loaded ? QString() : error);
+        return BatchWorkers::serve(maker, !loaded ? error : fieldsRead ? QString() : fieldsError);
     if (!loaded) {
         fail(commandLine.templatePath, error);
         return 1;
+    }
+    if (!fieldsRead) {
+        err << "tracebook: " << fieldsError << Qt::endl;
+        return CommandLine::UsageError;
     }
     // Warnings are left out with --quiet; failures never are.
     const auto warn = [&](const QString &file, const QString &text) {
@@ -85,6 +92,16 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         known.insert(ProcedureTexts::fieldName(check));
     for (const QString &name : ReportProvenance::fieldNames())
         known.insert(name);
+    // The report's own fields may not take the name of one the program fills.
+    const TemplateFields::Values &userValues = maker.userValues();
+    const QStringList clashes =
+        UserFields::clashes(userValues, known + UserFields::reservedNames());
+    if (!clashes.isEmpty()) {
+        err << "tracebook: " << UserFields::clashMessage(clashes) << Qt::endl;
+        return CommandLine::UsageError;
+    }
+    for (auto it = userValues.cbegin(); it != userValues.cend(); ++it)
+        known.insert(it.key());
     for (const QString &name : TemplateFields::names(&maker.templateDocument())) {
         if (!known.contains(name))
             warn(commandLine.templatePath, tr("unknown field {{%1}} is left as written").arg(name));

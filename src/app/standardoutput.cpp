@@ -30,6 +30,7 @@ bool writeAll(int fd, const char *data, qint64 size, QString *why)
 } // namespace
 
 bool StandardOutput::printPdf(QTextDocument *doc, QString *errorString,
+                              const TemplateFields::Values &fields,
                               const QList<PdfAttachment> &attachments)
 {
     QTemporaryDir folder;
@@ -39,7 +40,7 @@ bool StandardOutput::printPdf(QTextDocument *doc, QString *errorString,
         return false;
     }
     const QString fileName = folder.filePath(QStringLiteral("report.pdf"));
-    if (!PdfExport::print(doc, fileName, errorString, attachments))
+    if (!PdfExport::print(doc, fileName, errorString, fields, attachments))
         return false;
 
     QFile file(fileName);

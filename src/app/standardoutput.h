@@ -2,6 +2,7 @@
 #define STANDARDOUTPUT_H
 
 #include "pdfattachment.h"
+#include "templatefields.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -21,6 +22,7 @@ public:
     static QString name() { return QStringLiteral("-"); }
 
     static bool printPdf(QTextDocument *doc, QString *errorString,
+                         const TemplateFields::Values &fields = TemplateFields::Values(),
                          const QList<PdfAttachment> &attachments = {});
 
 private:

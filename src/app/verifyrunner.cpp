@@ -20,6 +20,7 @@
 #include "templatefields.h"
 #include "templatefile.h"
 #include "templateprocedure.h"
+#include "timezonechoice.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -195,11 +196,8 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
         notChecked << tr("the report was not made again: its recording was changed");
     } else {
         // The times as they were printed, in the zone the report was made in.
-        if (!record.timeZone.isEmpty() && QTimeZone(record.timeZone).isValid() &&
-            record.timeZone != QTimeZone::systemTimeZoneId()) {
-            qputenv("TZ", record.timeZone);
-            tzset();
-        }
+        if (!record.timeZone.isEmpty() && QTimeZone(record.timeZone).isValid())
+            TimeZoneChoice::choose(QString::fromUtf8(record.timeZone), nullptr);
         ReportDocument doc;
         QCPDocumentObject diagrams;
         doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
@@ -222,7 +220,7 @@ int VerifyRunner::run(const CommandLine &commandLine, QTextStream &out, QTextStr
             values.insert(QString::fromLatin1(ReportProvenance::RecordingSha256Field),
                           QString::fromLatin1(sha256));
             TemplateFields::fill(&doc, values);
-            made = redraw.apply(&doc, &error) >= 0 && PdfExport::print(&doc, again, &error);
+            made = redraw.apply(&doc, &error) >= 0 && PdfExport::print(&doc, again, &error, values);
         }
         if (!made) {
             differences << tr("the report cannot be made again: %1").arg(error);

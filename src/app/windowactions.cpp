@@ -33,7 +33,8 @@ WindowActions::WindowActions(QMainWindow *window, Ui::MainWindow *ui) : QObject(
     connect(ui->actionInsert_Plot, &QAction::triggered, ui->diagToPDF, &QPushButton::click);
     connect(ui->actionSave_Document, &QAction::triggered, ui->savePDF, &QPushButton::click);
     ui->actionInsert_Plot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    ui->actionSave_Document->setShortcuts(standardKeys(QKeySequence::Print, Qt::CTRL | Qt::Key_P));
+    // Ctrl+P prints (ReportPrinting); the PDF has a key of its own.
+    ui->actionSave_Document->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
 
     ui->actionTextBold->setShortcuts(standardKeys(QKeySequence::Bold, Qt::CTRL | Qt::Key_B));
     ui->actionTextItalic->setShortcuts(standardKeys(QKeySequence::Italic, Qt::CTRL | Qt::Key_I));

@@ -1,5 +1,7 @@
 #include "readoutformat.h"
 
+#include "timezonechoice.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -25,7 +27,7 @@ QString noSample()
 
 QString startTime(quint32 secondsSinceEpoch)
 {
-    return QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::LocalTime)
+    return TimeZoneChoice::at(qint64(secondsSinceEpoch))
         .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
@@ -44,7 +46,7 @@ QString offsetText(int seconds)
 
 QString startTimeWithOffset(quint32 secondsSinceEpoch)
 {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::LocalTime);
+    const QDateTime local = TimeZoneChoice::at(qint64(secondsSinceEpoch));
     return startTime(secondsSinceEpoch) + QLatin1Char(' ') + offsetText(local.offsetFromUtc());
 }
 
@@ -57,11 +59,14 @@ QString startTimeUtc(quint32 secondsSinceEpoch)
 
 QString timeZone(quint32 secondsSinceEpoch)
 {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(secondsSinceEpoch), Qt::LocalTime);
-    QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    if (name.isEmpty())
-        name = local.timeZoneAbbreviation();
-    return name + QStringLiteral(", UTC") + offsetText(local.offsetFromUtc());
+    const QDateTime local = TimeZoneChoice::at(qint64(secondsSinceEpoch));
+    return TimeZoneChoice::nameAt(local) + QStringLiteral(", UTC") +
+           offsetText(local.offsetFromUtc());
+}
+
+QString zoneLine(quint32 secondsSinceEpoch)
+{
+    return QStringLiteral("Times in ") + timeZone(secondsSinceEpoch);
 }
 
 QString timeAxisLabel(quint32 secondsSinceEpoch, const QString &version)

@@ -21,7 +21,9 @@ QString value(double valueInUnit, const std::string &unit);
 // before the samples its header declares.
 QString noSample();
 
-// Start time as the time axis shows it, in local time.
+// The device's start time is seconds since 1970-01-01 00:00 UTC. These show it in the zone of
+// TimeZoneChoice: the machine's unless another was chosen.
+// Start time as the time axis shows it, local time of that zone, without offset.
 QString startTime(quint32 secondsSinceEpoch);
 // The same with the zone's offset from UTC at that moment: "2025-05-13 10:40:00 +02:00".
 QString startTimeWithOffset(quint32 secondsSinceEpoch);
@@ -29,6 +31,9 @@ QString startTimeWithOffset(quint32 secondsSinceEpoch);
 QString startTimeUtc(quint32 secondsSinceEpoch);
 // Which zone the local times are in: "Europe/Berlin, UTC+02:00".
 QString timeZone(quint32 secondsSinceEpoch);
+
+// What a report's pages say about its times: "Times in Europe/Berlin, UTC+02:00".
+QString zoneLine(quint32 secondsSinceEpoch);
 
 // The time axis label of a loaded recording.
 QString timeAxisLabel(quint32 secondsSinceEpoch, const QString &version);

@@ -1,5 +1,6 @@
 #include "loadedtemplate.h"
 
+#include "reportsettings.h"
 #include "resourcefolder.h"
 #include "templatefile.h"
 #include "templateprocedure.h"
@@ -48,6 +49,7 @@ std::unique_ptr<ReportDocument> LoadedTemplate::copy() const
     QTextCursor(doc.get()).insertFragment(m_content);
     doc->rootFrame()->setFrameFormat(m_doc.rootFrame()->frameFormat());
     TemplateProcedure::set(doc.get(), TemplateProcedure::of(&m_doc));
+    ReportSettings::set(doc.get(), ReportSettings::of(&m_doc));
     doc->setModified(false);
     return doc;
 }

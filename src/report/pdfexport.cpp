@@ -1,20 +1,20 @@
 #include "pdfexport.h"
 
 #include "outputtarget.h"
+#include "pagefurniture.h"
 #include "pdfarchival.h"
+#include "pdfinfo.h"
 #include "pictureobject.h"
 #include "quotedtext.h"
+#include "reportpages.h"
 #include "tracebookversion.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSignalBlocker>
 #include <QTemporaryFile>
 #include <QTextDocument>
 
@@ -87,7 +87,7 @@ void removeAbandonedPartials(const QDir &folder)
 } // namespace
 
 bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *errorString,
-                      const QList<PdfAttachment> &attachments)
+                      const TemplateFields::Values &fields, const QList<PdfAttachment> &attachments)
 {
     const QString nativeName = QuotedText::shortened(QDir::toNativeSeparators(fileName));
     // A device, FIFO or socket must not become a regular file; a link to a
@@ -112,41 +112,23 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(partial.fileName());
-    // What a viewer and an archive list: the template's title, else the report's own name.
-    const QString title = doc->metaInformation(QTextDocument::DocumentTitle).simplified();
+    // What a viewer and an archive list: the field {{title}}, else the template's title, else
+    // the report's own name.
+    QString title = fields.value(QStringLiteral("title")).simplified();
+    if (title.isEmpty())
+        title = doc->metaInformation(QTextDocument::DocumentTitle).simplified();
     printer.setDocName(title.isEmpty() ? target.completeBaseName() : title);
     printer.setCreator(QStringLiteral("Tracebook ") + QStringLiteral(TRACEBOOK_VERSION));
-    QPageLayout pl;
-    pl.setMode(QPageLayout::StandardMode);
-    pl.setOrientation(QPageLayout::Portrait);
-    pl.setPageSize(QPageSize(QPageSize::A4), QMarginsF(0, 0, 0, 0));
-    pl.setUnits(QPageLayout::Millimeter);
-    pl.setMargins(QMarginsF(QMargins(20, 20, 20, 20)));
-    if (!printer.setPageLayout(pl)) {
+    if (!ReportPages::setUp(&printer)) {
         setError(errorString, tr("Cannot set up the A4 page for %1").arg(nativeName));
         return false;
     }
 
-    // The editor lays the document out for its own width; give that back.
-    // Pictures are kept inside the page by PictureObject; a document that has
-    // Qt's own image handler gets one for the print.
+    // Pictures are kept inside the page by PictureObject; a document that has Qt's own image
+    // handler gets one for the print.
     PictureObject pictures;
     QObject *imageHandler = PictureObject::install(doc, &pictures);
-    // The editor may lay the report out for a zoomed view; the page is laid
-    // out at the screen's resolution whatever the view's zoom. The editor
-    // must not hear of the page's layout: its scroll bars would come or go and
-    // it would set its own page size again, in the middle of the print.
-    QAbstractTextDocumentLayout *layout = doc->documentLayout();
-    QPaintDevice *viewDevice = layout->paintDevice();
-    const QSizeF editorPageSize = doc->pageSize();
-    {
-        const QSignalBlocker quiet(layout);
-        layout->setPaintDevice(nullptr);
-        doc->setPageSize(QSizeF(printer.pageLayout().paintRectPixels(printer.resolution()).size()));
-        doc->print(&printer);
-        layout->setPaintDevice(viewDevice);
-    }
-    doc->setPageSize(editorPageSize);
+    ReportPages::print(doc, &printer, PageFurniture::forReport(doc, fields));
     if (imageHandler)
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, imageHandler);
 
@@ -155,6 +137,14 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
                  tr("Cannot write %1: %2").arg(nativeName, whyIncomplete(partial.fileName())));
         return false;
     }
+    // Author, Subject and a creation date in the report's zone, which Qt does not write.
+    QString infoError;
+    if (!PdfInfo::apply(partial.fileName(), PdfInfo::forReport(fields), &infoError)) {
+        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, infoError));
+        return false;
+    }
+    // Last, so the archive's metadata mirrors the document information above, and the
+    // attachments are written once.
     if (!PdfArchival::finish(partial.fileName(), attachments, &why)) {
         setError(errorString, tr("Cannot write %1: %2").arg(nativeName, why));
         return false;

@@ -2,6 +2,7 @@
 #define PDFEXPORT_H
 
 #include "pdfattachment.h"
+#include "templatefields.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -9,7 +10,9 @@
 
 class QTextDocument;
 
-// Prints a report document to an A4 portrait PDF with 20 mm margins. The PDF
+// Prints a report document to an A4 portrait PDF with 20 mm margins, its pages with their
+// furniture (PageFurniture, from the report's fields: {{report_id}}, {{timezone}}) and its
+// document information ({{title}}, {{author}}, {{subject}}: PdfInfo). The PDF
 // replaces the target only once complete, and only a regular file or a new
 // name is a target (OutputTarget): devices, FIFOs and sockets are refused. Every PDF is made
 // one for the archive (PdfArchival), with the attachments given.
@@ -19,6 +22,7 @@ class PdfExport
 
 public:
     static bool print(QTextDocument *doc, const QString &fileName, QString *errorString,
+                      const TemplateFields::Values &fields = TemplateFields::Values(),
                       const QList<PdfAttachment> &attachments = {});
 
 private:

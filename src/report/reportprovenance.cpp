@@ -2,6 +2,7 @@
 
 #include "procedurefile.h"
 #include "reportrecord.h"
+#include "timezonechoice.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,7 +69,8 @@ bool ReportProvenance::attachments(const TemplateFields::Values &values,
     record.templateName = QFileInfo(m_templatePath).fileName();
     record.templatePath = QDir::toNativeSeparators(QFileInfo(m_templatePath).absoluteFilePath());
     record.templateSha256 = m_templateSha256;
-    record.timeZone = QTimeZone::systemTimeZoneId();
+    record.timeZone = TimeZoneChoice::isChosen() ? TimeZoneChoice::chosenName().toUtf8()
+                                                 : QTimeZone::systemTimeZoneId();
     record.userFields = m_userFields;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         record.fields.insert(it.key(), it.value());

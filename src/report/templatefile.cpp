@@ -11,6 +11,7 @@
 #include "qcpdocumentobject.h"
 #include "quotedtext.h"
 #include "reportdocument.h"
+#include "reportsettings.h"
 #include "resourcefolder.h"
 #include "savelock.h"
 #include "templateprocedure.h"
@@ -537,9 +538,11 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &name, QString *
                         &diagramNames, errorString))
         return false;
     // Same bytes as QTextDocumentWriter writes for an .html name, with the procedure.
-    const QByteArray html = TemplateProcedure::embed(copy->toHtml(QByteArrayLiteral("UTF-8")),
-                                                     TemplateProcedure::of(doc))
-                                .toUtf8();
+    const QByteArray html =
+        ReportSettings::embed(TemplateProcedure::embed(copy->toHtml(QByteArrayLiteral("UTF-8")),
+                                                       TemplateProcedure::of(doc)),
+                              ReportSettings::of(doc))
+            .toUtf8();
     if (!commitFile(fileName, html, errorString))
         return false;
     created.committed = true;
@@ -566,6 +569,10 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
         if (!ProcedureFile::fromJson(procedureJson, &procedure, &why))
             found << tr("The test procedure was left out: %1").arg(why);
     }
+    QString settingsProblem;
+    const ReportSettings settings = ReportSettings::extract(&text, &settingsProblem);
+    if (!settingsProblem.isEmpty())
+        found << settingsProblem;
     const bool rich = Qt::mightBeRichText(text);
     QString plain;
     if (!rich) {
@@ -601,6 +608,7 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
     }
     doc->setUndoRedoEnabled(undo);
     TemplateProcedure::set(doc, procedure);
+    ReportSettings::set(doc, settings);
     doc->setModified(false);
     if (problems)
         *problems = found;

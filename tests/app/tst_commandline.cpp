@@ -12,6 +12,8 @@ private slots:
     void parse();
     void exitAfterFirstPaint_data();
     void exitAfterFirstPaint();
+    void reportFields_data();
+    void reportFields();
     void outputFor_data();
     void outputFor();
     void batchOptions_data();
@@ -191,6 +193,78 @@ void TestCommandLine::exitAfterFirstPaint()
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     QVERIFY(!CommandLine::helpText().contains(QLatin1String("first-paint")));
+}
+
+void TestCommandLine::reportFields_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<bool>("writes"); // with --output and a recording
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // in the usage error
+    QTest::addColumn<QStringList>("setFields");
+    QTest::addColumn<QString>("fieldsFile");
+    QTest::addColumn<QString>("timeZone");
+
+    QTest::newRow("two --set in order, '=' in a value")
+        << QStringList{"--set", "customer=ACME", "--set", "note=a=b"} << true << 0 << ""
+        << QStringList{"customer=ACME", "note=a=b"} << ""
+        << "";
+    QTest::newRow("fields file and zone")
+        << QStringList{"--fields", "f.txt", "--timezone", "Europe/Berlin"} << true << 0 << ""
+        << QStringList{} << "f.txt"
+        << "Europe/Berlin";
+    QTest::newRow("UTC") << QStringList{"--timezone", "UTC"} << true << 0 << "" << QStringList{}
+                         << ""
+                         << "UTC";
+    QTest::newRow("zone in the window")
+        << QStringList{"--timezone", "Asia/Tokyo"} << false << 0 << "" << QStringList{} << ""
+        << "Asia/Tokyo";
+    QTest::newRow("unknown zone") << QStringList{"--timezone", "Mars/Olympus"} << true << 2
+                                  << "unknown time zone \"Mars/Olympus\"" << QStringList{} << ""
+                                  << "";
+    QTest::newRow("a path is no zone") << QStringList{"--timezone", "../../etc/passwd"} << true << 2
+                                       << "unknown time zone" << QStringList{} << ""
+                                       << "";
+    QTest::newRow("--set without =") << QStringList{"--set", "customer"} << true << 2
+                                     << "\"customer\" is no NAME=VALUE" << QStringList{} << ""
+                                     << "";
+    QTest::newRow("--set with a bad name") << QStringList{"--set", "a b=1"} << true << 2
+                                           << "\"a b\" is no field name" << QStringList{} << ""
+                                           << "";
+    QTest::newRow("--set in the window")
+        << QStringList{"--set", "a=1"} << false << 2 << "--set and --fields go with --output"
+        << QStringList{} << ""
+        << "";
+}
+
+void TestCommandLine::reportFields()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(bool, writes);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QStringList, setFields);
+    QFETCH(QString, fieldsFile);
+    QFETCH(QString, timeZone);
+
+    QStringList arguments{QStringLiteral("tracebook")};
+    if (writes)
+        arguments << "--template"
+                  << "t.html"
+                  << "--output"
+                  << "o.pdf";
+    arguments << extra << "a.csv";
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(line.exitCode, exitCode);
+    if (exitCode != 0) {
+        QCOMPARE(int(line.action), int(CommandLine::Exit));
+        QVERIFY2(line.message.contains(message), qPrintable(line.message));
+        return;
+    }
+    QCOMPARE(int(line.action), int(writes ? CommandLine::WriteReports : CommandLine::ShowWindow));
+    QCOMPARE(line.setFields, setFields);
+    QCOMPARE(line.fieldsFile, fieldsFile);
+    QCOMPARE(line.timeZone, timeZone);
 }
 
 void TestCommandLine::outputFor_data()

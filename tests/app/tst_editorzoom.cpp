@@ -2,6 +2,7 @@
 // stay as they are.
 #include "editorzoom.h"
 #include "mainwindowtestaccess.h"
+#include "pageview.h"
 #include "pdfexport.h"
 #include "testfiles.h"
 
@@ -134,6 +135,10 @@ void TstEditorZoom::viewGrowsDocumentStays()
     // A line's height, not the block's: a longer title may break into two lines.
     const qreal titleBefore = doc->firstBlock().layout()->lineAt(0).height();
     const QSizeF before = layoutSize();
+    const int pages = doc->pageCount();
+    auto *pageView = window->findChild<PageView *>("pageView");
+    QVERIFY(pageView);
+    const QSizeF page = pageView->pageSize();
     editor()->moveCursor(QTextCursor::End);
     const int cursorBefore = editor()->cursorRect().height();
 
@@ -144,6 +149,9 @@ void TstEditorZoom::viewGrowsDocumentStays()
              qPrintable(QStringLiteral("%1 -> %2").arg(titleBefore).arg(titleAfter)));
     QVERIFY(qAbs(editor()->cursorRect().height() / qreal(cursorBefore) - 2.0) < 0.15);
     QVERIFY(layoutSize().height() > 1.5 * before.height());
+    // The page grows with the text: lines wrap and pages break where they do on paper.
+    QCOMPARE(pageView->pageSize(), page * 2.0);
+    QCOMPARE(doc->pageCount(), pages);
 
     // The document itself is untouched: what a save writes, its font, its state.
     QCOMPARE(doc->toHtml(), html);

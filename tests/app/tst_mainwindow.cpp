@@ -539,7 +539,7 @@ void TstMainWindow::commandTips_data()
         << "measureToReport"
         << "Insert the measurement between the last two cursors into the report (Ctrl+Shift+T)";
     QTest::newRow("SavePDF") << "savePDF"
-                             << "Print the report to a PDF file (Ctrl+P)";
+                             << "Save the report as a PDF file (Ctrl+Alt+E)";
     QTest::newRow("SaveTempl")
         << "saveTempl"
         << "Save the report as a template under a name of your choice (Ctrl+Shift+S)";

@@ -141,9 +141,9 @@ void TstWindowActions::shortcuts_data()
     QTest::newRow("Ctrl+Shift+O loads a template") << "Ctrl+Shift+O"
                                                    << "legendCheck"
                                                    << "actionLoadTemplate" << int(LoadsTemplate);
-    QTest::newRow("Ctrl+P saves the PDF") << "Ctrl+P"
-                                          << "textEdit"
-                                          << "actionSave_Document" << int(SavesPdf);
+    QTest::newRow("Ctrl+Alt+E saves the PDF") << "Ctrl+Alt+E"
+                                              << "textEdit"
+                                              << "actionSave_Document" << int(SavesPdf);
     QTest::newRow("Ctrl+Shift+D inserts the diagram") << "Ctrl+Shift+D"
                                                       << "textEdit"
                                                       << "actionInsert_Plot" << int(InsertsDiagram);

@@ -4,6 +4,7 @@
 #include "loadedtemplate.h"
 #include "pictureobject.h"
 #include "qcpdocumentobject.h"
+#include "reportsettings.h"
 #include "templatefields.h"
 #include "templatefile.h"
 #include "templateprocedure.h"
@@ -80,6 +81,11 @@ void TestLoadedTemplate::initTestCase()
                             "<table><tr><td background=\"paper.png\">cell</td></tr></table>"
                             "</body>");
     html.replace("<head>", "<head><title>Pressure {{recording}}</title>");
+    // The report's own settings: no furniture, a header line and a field of its own.
+    html.replace("</head>", "<script type=\"application/json\" id=\"tracebook-report\">"
+                            "{\"pageFurniture\": false, \"header\": \"Customer {{customer}}\", "
+                            "\"fields\": [{\"name\": \"customer\", \"value\": \"ACME\"}]}"
+                            "</script></head>");
     QVERIFY(writeBytes(path(QStringLiteral("mixed.html")), html));
 }
 
@@ -90,7 +96,7 @@ void TestLoadedTemplate::copyIsAFreshLoad_data()
     QTest::addColumn<int>("diagrams");
     QTest::newRow("diagram and table") << "example-template.html" << 0 << 1;
     QTest::newRow("procedure and checks") << "example-checks.html" << 0 << 1;
-    QTest::newRow("pictures, missing one, background, title") << "mixed.html" << 2 << 1;
+    QTest::newRow("pictures, missing one, background, title, settings") << "mixed.html" << 2 << 1;
 }
 
 void TestLoadedTemplate::copyIsAFreshLoad()
@@ -115,6 +121,9 @@ void TestLoadedTemplate::copyIsAFreshLoad()
     QCOMPARE(copy->metaInformation(QTextDocument::DocumentTitle),
              fresh.metaInformation(QTextDocument::DocumentTitle));
     QCOMPARE(TemplateProcedure::of(copy.get()), TemplateProcedure::of(&fresh));
+    QVERIFY(ReportSettings::of(copy.get()) == ReportSettings::of(&fresh));
+    if (name == QLatin1String("mixed.html"))
+        QCOMPARE(ReportSettings::of(copy.get()).header, QStringLiteral("Customer {{customer}}"));
     const Objects got = objectsOf(copy.get());
     const Objects want = objectsOf(&fresh);
     QCOMPARE(got.pictures.size(), pictures);

@@ -93,7 +93,7 @@ void TestPdfArchival::initTestCase()
     notes.data = m_notes;
     m_pdf = m_dir.filePath(QStringLiteral("report.pdf"));
     QString why;
-    QVERIFY2(PdfExport::print(&doc, m_pdf, &why, {csv, notes}), qPrintable(why));
+    QVERIFY2(PdfExport::print(&doc, m_pdf, &why, {}, {csv, notes}), qPrintable(why));
 }
 
 void TestPdfArchival::xmpDate_data()

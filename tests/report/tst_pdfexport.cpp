@@ -1,5 +1,6 @@
 #include "pdfexport.h"
 #include "qcpdocumentobject.h"
+#include "reportsettings.h"
 #include "templatefile.h"
 #include "tracebookversion.h"
 
@@ -204,6 +205,10 @@ void TestPdfExport::report()
 {
     const QSizeF editorPageSize(321, 123);
     m_doc->setPageSize(editorPageSize);
+    // The pages' footer lies in the margin by design (tst_pagefurniture); here only the report.
+    ReportSettings bare;
+    bare.pageFurniture = false;
+    ReportSettings::set(m_doc.data(), bare);
     QString error;
     QVERIFY2(PdfExport::print(m_doc.data(), QStringLiteral("report.pdf"), &error),
              qPrintable(error));
@@ -464,6 +469,9 @@ void TestPdfExport::largePicturesFitThePage()
     QTextDocument doc;
     QString error;
     QVERIFY2(TemplateFile::load(&doc, QStringLiteral("big.html"), &error), qPrintable(error));
+    ReportSettings bare;
+    bare.pageFurniture = false;
+    ReportSettings::set(&doc, bare);
     QVERIFY2(PdfExport::print(&doc, QStringLiteral("big.pdf"), &error), qPrintable(error));
 
     QString why;

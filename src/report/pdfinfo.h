@@ -1,0 +1,33 @@
+#ifndef PDFINFO_H
+#define PDFINFO_H
+
+#include "templatefields.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QString>
+
+// The entries of a PDF's document information that Qt's PDF writer does not set: Author and
+// Subject from the report's fields {{author}} and {{subject}}, and the creation date in the zone
+// the report's times are in when one was chosen (Qt writes the machine's). Written into the
+// finished PDF with libqpdf.
+class PdfInfo
+{
+    Q_DECLARE_TR_FUNCTIONS(PdfInfo)
+
+public:
+    using Entries = QMap<QString, QString>; // "Author" -> text; "CreationDate" -> PDF date
+
+    static Entries forReport(const TemplateFields::Values &fields);
+    // A PDF date, "D:20250513124000+02'00'", of now in the chosen zone; empty when none was
+    // chosen, as Qt's own date then holds.
+    static QString creationDate();
+
+    // Rewrites fileName with the entries in its information dictionary; nothing to do for none.
+    static bool apply(const QString &fileName, const Entries &entries, QString *errorString);
+
+private:
+    PdfInfo() = delete;
+};
+
+#endif // PDFINFO_H

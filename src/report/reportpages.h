@@ -1,0 +1,39 @@
+#ifndef REPORTPAGES_H
+#define REPORTPAGES_H
+
+#include <QPageLayout>
+#include <QSizeF>
+
+class PageFurniture;
+class QPrinter;
+class QTextDocument;
+
+// The report's pages, one way for the PDF, the printer, the print preview and the editor's page
+// view: A4 portrait with 20 mm margins, the document laid out at the text area's size, each page
+// painted with its furniture. Printers work at the screen's resolution (QPrinter::
+// ScreenResolution), so a page holds on paper what it holds in the editor.
+class ReportPages
+{
+public:
+    static QPageLayout pageLayout();
+    // The resolution a document is laid out at without a device of its own, which is also the
+    // resolution QPrinter::ScreenResolution prints at.
+    static int layoutDpi();
+    // The text area, in pixels at dpi.
+    static QSizeF bodySize(int dpi);
+
+    // Sets the printer up for the report's pages; false when it refuses the page.
+    static bool setUp(QPrinter *printer);
+
+    // Prints doc page by page, the pages the printer asks for (all by default). The document's
+    // page size is restored afterwards. False when painting could not start.
+    static bool print(QTextDocument *doc, QPrinter *printer, const PageFurniture &furniture);
+
+private:
+    static bool paintPages(QTextDocument *doc, QPrinter *printer, const PageFurniture &furniture,
+                           const QSizeF &body);
+
+    ReportPages() = delete;
+};
+
+#endif // REPORTPAGES_H
