@@ -204,7 +204,9 @@ bool ReferenceSettings::operator==(const ReferenceSettings &o) const
     for (int i = 0; i < 4; ++i)
         if (!(bands[i] == o.bands[i]))
             return false;
-    return file == o.file && byEvent == o.byEvent && event == o.event && offsetMs == o.offsetMs;
+    // The event means nothing while aligning start on start.
+    return file == o.file && byEvent == o.byEvent && (!byEvent || event == o.event) &&
+           offsetMs == o.offsetMs;
 }
 
 bool TimePoint::operator==(const TimePoint &o) const
