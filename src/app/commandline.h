@@ -12,6 +12,7 @@
 //   tracebook --template T.html --output OUT.pdf REC.csv     one report, no window
 //   tracebook --template T.html --output-dir DIR REC...      one report each
 //   ... [--results FILE]                                      and one JSON line each
+//   ... --output-dir DIR [--summary FILE [--summary-columns A,B]]  and one table of all
 //   tracebook --export-csv OUT.csv [--from MS] [--to MS] REC.csv  its samples as CSV
 struct CommandLine
 {
@@ -28,6 +29,8 @@ public:
     QString outputDir; // one report per recording
     QStringList recordings;
     QString results;              // --results: one JSON line per recording
+    QString summary;              // --summary: one table for the batch, .pdf or .csv
+    QStringList summaryColumns;   // --summary-columns: its fields; empty: the template's
     bool quiet = false;           // --quiet: errors only, no progress lines and no warnings
     QString exportCsv;            // --export-csv: the samples of the one recording
     std::optional<double> fromMs; // --from, --to: the export's window, ms from the start

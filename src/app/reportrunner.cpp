@@ -1,5 +1,6 @@
 #include "reportrunner.h"
 
+#include "batchsummary.h"
 #include "commandline.h"
 #include "diagramredraw.h"
 #include "loadnotes.h"
@@ -12,12 +13,14 @@
 #include "recording.h"
 #include "recordingfields.h"
 #include "recordingreader.h"
+#include "referencerecording.h"
 #include "reportdocument.h"
 #include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
 #include "templatefile.h"
 #include "templateprocedure.h"
+#include "templatereference.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -121,14 +124,28 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         addInput(file, tr("the picture or diagram %1 of the template").arg(native(file)));
     for (const QString &recording : commandLine.recordings)
         addInput(recording, tr("the recording %1").arg(native(recording)));
-    if (!commandLine.results.isEmpty()) {
-        const QString overwritten = inputs.value(OutputTarget::fileId(commandLine.results));
+    for (const QString &account : {commandLine.results, commandLine.summary}) {
+        const QString overwritten =
+            account.isEmpty() ? QString() : inputs.value(OutputTarget::fileId(account));
         if (!overwritten.isEmpty()) {
-            fail(commandLine.results,
-                 tr("the results would overwrite %1; nothing was written").arg(overwritten));
+            fail(account, tr("it would overwrite %1; nothing was written").arg(overwritten));
             return 1;
         }
     }
+    // One reference for the whole batch, read once and shared by every recording's diagram.
+    std::shared_ptr<const ReferenceRecording> reference;
+    QString referenceWhyNone;
+    if (!procedure.reference.isEmpty()) {
+        Recording read;
+        if (TemplateReference::load(&probe, &read, &referenceWhyNone))
+            reference = ReferenceRecording::make(std::move(read), procedure.reference.file);
+        else
+            warn(commandLine.templatePath, referenceWhyNone);
+    }
+    BatchSummary summary(!commandLine.summaryColumns.isEmpty() ? commandLine.summaryColumns
+                         : !procedure.summaryColumns.isEmpty()
+                             ? procedure.summaryColumns
+                             : BatchSummary::defaultColumns(procedure));
     ResultsLog results(commandLine.templatePath);
     int failedVerdicts = 0;
     int incomplete = 0;
@@ -148,6 +165,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             fail(file, reason);
             results.add(input, QString(), values, procedure, judgedHere ? &result : nullptr,
                         oneLine(reason));
+            summary.addRefused(input, oneLine(reason));
             ++failed;
         };
         const QString output = commandLine.output.isEmpty()
@@ -187,6 +205,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         const QString name = QFileInfo(input).completeBaseName();
         values = recordingFields(recording, name);
         DiagramRedraw redraw(std::move(recording), name, QCoreApplication::applicationVersion());
+        redraw.setReference(reference, referenceWhyNone);
         result = redraw.judge(procedure);
         judgedHere = true;
         values.insert(procedureFields(procedure, result));
@@ -204,6 +223,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         }
         written.insert(outputKey);
         results.add(input, output, values, procedure, &result, QString());
+        summary.addReport(input, values, procedure, result, output);
         if (result.hasVerdict() && !result.passed())
             ++failedVerdicts;
         if (!complete)
@@ -223,6 +243,19 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     if (!commandLine.results.isEmpty() && !results.write(commandLine.results, &error)) {
         fail(commandLine.results, error);
         return 1;
+    }
+    if (!commandLine.summary.isEmpty()) {
+        const QString title =
+            tr("Batch summary: %1").arg(QFileInfo(commandLine.templatePath).completeBaseName());
+        if (written.contains(QFileInfo(commandLine.summary).absoluteFilePath())) {
+            fail(commandLine.summary, tr("the summary would replace a report of this batch; it "
+                                         "was not written"));
+            return 1;
+        }
+        if (!summary.write(commandLine.summary, title, &error)) {
+            fail(commandLine.summary, error);
+            return 1;
+        }
     }
     if (failed > 0)
         return 1;

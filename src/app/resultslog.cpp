@@ -84,6 +84,8 @@ void ResultsLog::add(const QString &recording, const QString &output,
                                                : QStringLiteral("not evaluated")}};
             if (!r.reason.isEmpty())
                 object.insert(QStringLiteral("reason"), r.reason);
+            if (!r.note.isEmpty())
+                object.insert(QStringLiteral("note"), r.note);
             checks.append(object);
         }
     }

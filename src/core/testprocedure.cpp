@@ -229,7 +229,8 @@ bool ProcedureCheck::operator==(const ProcedureCheck &o) const
 
 bool TestProcedure::operator==(const TestProcedure &o) const
 {
-    return windows == o.windows && checks == o.checks && reference == o.reference;
+    return windows == o.windows && checks == o.checks && reference == o.reference &&
+           summaryColumns == o.summaryColumns;
 }
 
 int TestProcedure::windowIndex(const QString &name) const

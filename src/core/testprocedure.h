@@ -5,6 +5,7 @@
 #include "windowmeasurement.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -134,8 +135,14 @@ public:
     QVector<ProcedureWindow> windows;
     QVector<ProcedureCheck> checks;
     ReferenceSettings reference;
+    // The fields a batch summary lists per recording; empty: every check's.
+    QStringList summaryColumns;
 
-    bool isEmpty() const { return windows.isEmpty() && checks.isEmpty() && reference.isEmpty(); }
+    bool isEmpty() const
+    {
+        return windows.isEmpty() && checks.isEmpty() && reference.isEmpty() &&
+               summaryColumns.isEmpty();
+    }
     int windowIndex(const QString &name) const;
     bool operator==(const TestProcedure &other) const;
     bool operator!=(const TestProcedure &other) const { return !(*this == other); }

@@ -300,6 +300,9 @@ QByteArray ProcedureFile::toJson(const TestProcedure &procedure)
                      {QStringLiteral("checks"), checks}};
     if (!procedure.reference.isEmpty())
         root.insert(QStringLiteral("reference"), referenceJson(procedure.reference));
+    if (!procedure.summaryColumns.isEmpty())
+        root.insert(QStringLiteral("summaryColumns"),
+                    QJsonArray::fromStringList(procedure.summaryColumns));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -326,8 +329,24 @@ bool ProcedureFile::fromJson(const QByteArray &json, TestProcedure *procedure, Q
 
     Reader reader;
     TestProcedure read;
-    if (!reader.keysOnly(root, {formatKey, "windows", "checks", "reference"}, tr("the procedure")))
+    if (!reader.keysOnly(root, {formatKey, "windows", "checks", "reference", "summaryColumns"},
+                         tr("the procedure")))
         return refuse(reader.error);
+    if (root.contains(QStringLiteral("summaryColumns"))) {
+        const QJsonValue value = root.value(QStringLiteral("summaryColumns"));
+        const QJsonArray columns = value.toArray();
+        if (!value.isArray() || columns.size() > MaxSummaryColumns)
+            return refuse(tr("\"summaryColumns\" must be a list of at most %1 field names")
+                              .arg(MaxSummaryColumns));
+        for (int i = 0; i < columns.size(); ++i) {
+            QString name;
+            const QJsonObject holder{{QStringLiteral("column"), columns.at(i)}};
+            if (!reader.text(holder, QStringLiteral("column"), tr("summary column %1").arg(i + 1),
+                             &name))
+                return refuse(reader.error);
+            read.summaryColumns << name;
+        }
+    }
     if (root.contains(QStringLiteral("reference")) &&
         !reader.reference(root.value(QStringLiteral("reference")), &read.reference))
         return refuse(reader.error);

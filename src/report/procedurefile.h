@@ -30,6 +30,8 @@
 //
 // Without "alignEvent" the two are aligned start on start. A band takes "absolute" (the
 // channel's unit), "percentFullScale" and "percentReference", each optional, not negative.
+// An optional "summaryColumns" lists the fields a batch summary shows per recording:
+// ["hold.P1.drop", "max2"].
 //
 // Reading is bounded and strict: anything else, unknown names included, is refused with the
 // reason, so a typo never turns into a check that silently passes.
@@ -44,6 +46,7 @@ public:
     static constexpr int MaxNameLength = 64;
     static constexpr int MaxEventChain = 8;
     static constexpr int MaxFileNameLength = 255;
+    static constexpr int MaxSummaryColumns = 50;
 
     static QByteArray toJson(const TestProcedure &procedure);
     static bool fromJson(const QByteArray &json, TestProcedure *procedure, QString *errorString);

@@ -117,6 +117,8 @@ void TstProcedureFile::roundTripWithReference()
     inside.measurement = WindowMeasurement::ShareOutside;
     inside.upper = 0;
     procedure.checks.append(inside);
+    procedure.summaryColumns = QStringList{QStringLiteral("hold.P1.outside"),
+                                           QStringLiteral("max2")};
     const QByteArray json = ProcedureFile::toJson(procedure);
     TestProcedure read;
     QString error;
@@ -210,6 +212,9 @@ void TstProcedureFile::refused_data()
         << withReference("{\"file\": \"r.csv\", \"alignEvent\": {\"channel\": \"P1\", "
                          "\"direction\": \"up\"}}")
         << "\"level\" must be a number";
+    QTest::newRow("summary column as a number")
+        << QByteArray("{\"tracebookProcedure\": 1, \"summaryColumns\": [\"max1\", 3]}")
+        << "summary column 2: \"column\" must be a text";
     QTest::newRow("too large") << QByteArray(ProcedureFile::MaxBytes + 1, ' ')
                                << "larger than 256 KB";
 }
