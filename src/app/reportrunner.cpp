@@ -139,7 +139,7 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         Recording read;
         if (TemplateReference::load(&probe, &read, &referenceWhyNone))
             reference = ReferenceRecording::make(std::move(read), procedure.reference.file);
-        else
+        else if (!problems.contains(referenceWhyNone)) // a missing one was named already
             warn(commandLine.templatePath, referenceWhyNone);
     }
     BatchSummary summary(!commandLine.summaryColumns.isEmpty() ? commandLine.summaryColumns
