@@ -145,17 +145,7 @@ DeviationResult ReferenceComparison::deviation(int channel, int first, int last)
     const double step = m_runMs / m_referenceMs;
     const double start = -m_shiftMs / m_referenceMs;
     double maxAbs = -1;
-    for (int i = from; i <= to; ++i) {
-        const double value = x[i];
-        if (value != value)
-            continue;
-        // Computed afresh from i, so no rounding adds up over millions of samples.
-        const double position = std::clamp(start + i * step, 0.0, double(refCount - 1));
-        const int j = int(position);
-        const double frac = position - j;
-        const double percent = frac == 0 ? r[j] : r[j] + frac * (r[j + 1] - r[j]);
-        if (percent != percent)
-            continue;
+    const auto add = [&](int i, double value, double percent) {
         const double reference = percent / 100 * refScale;
         const double deviation = value / 100 * runScale - reference;
         const double size = std::fabs(deviation);
@@ -165,8 +155,48 @@ DeviationResult ReferenceComparison::deviation(int channel, int first, int last)
             maxAbs = size;
             d.maxIndex = i;
         }
-        if (size > std::max(fixedHalf, relative * std::fabs(reference)))
-            ++d.outside;
+        d.outside += size > std::max(fixedHalf, relative * std::fabs(reference));
+    };
+    if (step == 1) {
+        // The same time base: every sample sits at the same place between two of the
+        // reference's, so the weights are the same throughout.
+        double whole = std::floor(start);
+        double frac = start - whole;
+        if (frac < SampleSlack) {
+            frac = 0;
+        } else if (frac > 1 - SampleSlack) {
+            whole += 1;
+            frac = 0;
+        }
+        const int shift = int(whole);
+        if (frac == 0) {
+            for (int i = from; i <= to; ++i) {
+                const double value = x[i];
+                const double percent = r[i + shift];
+                if (value == value && percent == percent)
+                    add(i, value, percent);
+            }
+        } else {
+            for (int i = from; i <= to; ++i) {
+                const double value = x[i];
+                const double percent = r[i + shift] + frac * (r[i + shift + 1] - r[i + shift]);
+                if (value == value && percent == percent)
+                    add(i, value, percent);
+            }
+        }
+    } else {
+        for (int i = from; i <= to; ++i) {
+            const double value = x[i];
+            if (value != value)
+                continue;
+            // Computed afresh from i, so no rounding adds up over millions of samples.
+            const double position = std::clamp(start + i * step, 0.0, double(refCount - 1));
+            const int j = int(position);
+            const double frac = position - j;
+            const double percent = frac == 0 ? r[j] : r[j] + frac * (r[j + 1] - r[j]);
+            if (percent == percent)
+                add(i, value, percent);
+        }
     }
     if (d.compared > 0)
         d.maxAbs = maxAbs;
