@@ -167,7 +167,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         if (writes || parser.isSet(templateOption) || parser.isSet(options.results) ||
             parser.isSet(options.summary) || parser.isSet(options.exitAfterFirstPaint))
             return usageError(tr("--export-csv goes alone: no --template, --output, "
-                                 "--output-dir or --results."));
+                                 "--output-dir, --results or --summary."));
         result.exportCsv = parser.value(options.exportCsv);
         if (result.exportCsv.isEmpty())
             return usageError(tr("--export-csv needs a file name."));
