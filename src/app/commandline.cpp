@@ -96,9 +96,9 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "least one verdict is FAIL, 4 every report written but a recording was incomplete. "
         "1 wins over 3 and 4, 4 over 3."));
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
-                       options.outputDir, options.results, options.summary,
-                       options.summaryColumns, options.quiet, options.exportCsv,
-                       options.from, options.to, options.exitAfterFirstPaint});
+                       options.outputDir, options.results, options.summary, options.summaryColumns,
+                       options.quiet, options.exportCsv, options.from, options.to,
+                       options.exitAfterFirstPaint});
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
                                  CommandLine::tr("[recording.csv...]"));

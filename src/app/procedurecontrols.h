@@ -16,8 +16,9 @@ class ReferenceControls;
 class VerdictMark;
 
 // The window's test procedure: the "Procedure..." and "PDF<-Checks" actions (on the given tool
-// bar) and the reference run's (ReferenceControls), the verdict mark beside the diagram, and judging the recording again whenever it,
-// or the report's procedure, changes. The procedure itself belongs to the report document.
+// bar) and the reference run's (ReferenceControls), the verdict mark beside the diagram, and
+// judging the recording again whenever it, or the report's procedure, changes. The procedure itself
+// belongs to the report document.
 class ProcedureControls : public QObject
 {
     Q_OBJECT

@@ -74,8 +74,8 @@ void ReferenceControls::editReference()
         }
         TemplateReference::choose(doc, dialog.chosenFile());
         m_loadedSource = TemplateReference::source(doc, &why);
-        m_diagram->setReference(ReferenceRecording::make(std::move(recording),
-                                                         dialog.chosenFile()));
+        m_diagram->setReference(
+            ReferenceRecording::make(std::move(recording), dialog.chosenFile()));
         procedure = TemplateProcedure::of(doc);
     }
     ReferenceSettings next = chosen;

@@ -18,8 +18,8 @@
 
 namespace {
 
-QDoubleSpinBox *spinBox(const QString &name, double value, const QString &suffix,
-                        QWidget *parent, double minimum = 0)
+QDoubleSpinBox *spinBox(const QString &name, double value, const QString &suffix, QWidget *parent,
+                        double minimum = 0)
 {
     auto *box = new QDoubleSpinBox(parent);
     box->setObjectName(name);
@@ -72,14 +72,14 @@ ReferenceDialog::ReferenceDialog(const ReferenceSettings &reference, const QStri
     m_eventDirection->setObjectName(QStringLiteral("referenceEventDirection"));
     m_eventDirection->addItems({tr("rises to"), tr("falls to")});
     m_eventDirection->setCurrentIndex(reference.event.rising ? 0 : 1);
-    m_eventLevel = spinBox(QStringLiteral("referenceEventLevel"), reference.event.level,
-                           QString(), alignment, -1e9);
+    m_eventLevel = spinBox(QStringLiteral("referenceEventLevel"), reference.event.level, QString(),
+                           alignment, -1e9);
     eventRow->addWidget(m_eventChannel);
     eventRow->addWidget(m_eventDirection);
     eventRow->addWidget(m_eventLevel, 1);
     form->addRow(tr("Event:"), eventRow);
-    m_offset = spinBox(QStringLiteral("referenceOffset"), reference.offsetMs, tr(" ms"),
-                       alignment, -1e9);
+    m_offset =
+        spinBox(QStringLiteral("referenceOffset"), reference.offsetMs, tr(" ms"), alignment, -1e9);
     m_offset->setToolTip(tr("How much later the reference lies on the recording's time"));
     form->addRow(tr("Offset:"), m_offset);
     layout->addWidget(alignment);
@@ -97,8 +97,8 @@ ReferenceDialog::ReferenceDialog(const ReferenceSettings &reference, const QStri
                                 unit.isEmpty() ? QString() : QLatin1Char(' ') + unit, bands);
         m_fullScale[i] = spinBox(QStringLiteral("bandFullScale%1").arg(i + 1),
                                  band.percentFullScale, QStringLiteral(" %"), bands);
-        m_relative[i] = spinBox(QStringLiteral("bandReference%1").arg(i + 1),
-                                band.percentReference, QStringLiteral(" %"), bands);
+        m_relative[i] = spinBox(QStringLiteral("bandReference%1").arg(i + 1), band.percentReference,
+                                QStringLiteral(" %"), bands);
         grid->addWidget(m_absolute[i], i + 1, 1);
         grid->addWidget(m_fullScale[i], i + 1, 2);
         grid->addWidget(m_relative[i], i + 1, 3);

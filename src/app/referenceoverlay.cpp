@@ -148,13 +148,13 @@ void ReferenceOverlay::drawChannel(QCPPainter *painter, int channel) const
                 QPolygonF band;
                 for (int i = start; i < end; ++i) {
                     const Column &col = columns.at(i);
-                    band << QPointF(col.x, y(std::max(col.max + half(col.max),
-                                                      col.min + half(col.min))));
+                    band << QPointF(col.x,
+                                    y(std::max(col.max + half(col.max), col.min + half(col.min))));
                 }
                 for (int i = end - 1; i >= start; --i) {
                     const Column &col = columns.at(i);
-                    band << QPointF(col.x, y(std::min(col.min - half(col.min),
-                                                      col.max - half(col.max))));
+                    band << QPointF(col.x,
+                                    y(std::min(col.min - half(col.min), col.max - half(col.max))));
                 }
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(bandBrush(c.color));
@@ -186,8 +186,8 @@ void ReferenceLegendItem::draw(QCPPainter *painter)
     painter->setFont(mFont);
     painter->setPen(QPen(mTextColor));
     const QSize icon = mParentLegend->iconSize();
-    const QRect textRect = painter->fontMetrics().boundingRect(0, 0, 0, icon.height(),
-                                                               Qt::TextDontClip, m_text);
+    const QRect textRect =
+        painter->fontMetrics().boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, m_text);
     const int textHeight = std::max(textRect.height(), icon.height());
     const QRect iconRect(mRect.topLeft(), icon);
     painter->drawText(mRect.x() + icon.width() + mParentLegend->iconTextPadding(), mRect.y(),
@@ -197,7 +197,8 @@ void ReferenceLegendItem::draw(QCPPainter *painter)
     if (m_band) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(ReferenceOverlay::bandBrush(m_color));
-        painter->drawRect(QRectF(iconRect).adjusted(0, icon.height() * 0.2, 0, -icon.height() * 0.2));
+        painter->drawRect(
+            QRectF(iconRect).adjusted(0, icon.height() * 0.2, 0, -icon.height() * 0.2));
     }
     painter->setPen(ReferenceOverlay::linePen(m_color));
     const double middle = iconRect.top() + iconRect.height() / 2.0;
@@ -209,8 +210,7 @@ QSize ReferenceLegendItem::minimumOuterSizeHint() const
 {
     const QSize icon = mParentLegend->iconSize();
     const QFontMetrics metrics(mFont);
-    const QRect textRect =
-        metrics.boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, m_text);
+    const QRect textRect = metrics.boundingRect(0, 0, 0, icon.height(), Qt::TextDontClip, m_text);
     return QSize(icon.width() + mParentLegend->iconTextPadding() + textRect.width(),
                  std::max(textRect.height(), icon.height())) +
            QSize(mMargins.left() + mMargins.right(), mMargins.top() + mMargins.bottom());

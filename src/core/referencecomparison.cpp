@@ -49,8 +49,7 @@ double DeviationResult::measurement(WindowMeasurement::Kind kind, int first,
 ReferenceComparison::ReferenceComparison(const QString &whyNone) : m_reason(whyNone) {}
 
 ReferenceComparison::ReferenceComparison(const Channel (&run)[4], double runMsPerSample,
-                                         const Channel (&reference)[4],
-                                         double referenceMsPerSample,
+                                         const Channel (&reference)[4], double referenceMsPerSample,
                                          const ReferenceSettings &settings)
     : m_runMs(runMsPerSample > 0 ? runMsPerSample : 1),
       m_referenceMs(referenceMsPerSample > 0 ? referenceMsPerSample : 1), m_settings(settings)
@@ -96,8 +95,8 @@ double ReferenceComparison::lastMs() const
 
 double ReferenceComparison::halfWidth(int channel, double referenceValue) const
 {
-    return m_settings.bands[qBound(0, channel, 3)].halfWidth(referenceValue,
-                                                             m_run[qBound(0, channel, 3)].fullScale);
+    return m_settings.bands[qBound(0, channel, 3)].halfWidth(
+        referenceValue, m_run[qBound(0, channel, 3)].fullScale);
 }
 
 double ReferenceComparison::referenceAt(int channel, double runMs) const
@@ -129,7 +128,8 @@ DeviationResult ReferenceComparison::deviation(int channel, int first, int last)
         return d;
     // The run samples whose times the reference covers.
     const double lo = std::ceil(m_shiftMs / m_runMs - SampleSlack);
-    const double hi = std::floor(((refCount - 1) * m_referenceMs + m_shiftMs) / m_runMs + SampleSlack);
+    const double hi =
+        std::floor(((refCount - 1) * m_referenceMs + m_shiftMs) / m_runMs + SampleSlack);
     const int from = int(std::clamp(lo, double(first), double(last) + 1));
     const int to = int(std::clamp(hi, double(first) - 1, double(last)));
     d.notCompared = qint64(last - first + 1) - std::max(0, to - from + 1);

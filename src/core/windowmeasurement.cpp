@@ -10,9 +10,9 @@
 namespace {
 
 const char *const Names[WindowMeasurement::KindCount] = {
-    "min",    "max",  "mean",  "rms",  "stddev", "p2p",    "start",   "end",
-    "change", "drop", "slope", "tmin", "tmax",   "tabove", "integral",
-    "devmax", "tdevmax", "devrms", "toutside", "outside"};
+    "min",      "max",    "mean",    "rms",    "stddev",   "p2p",    "start",
+    "end",      "change", "drop",    "slope",  "tmin",     "tmax",   "tabove",
+    "integral", "devmax", "tdevmax", "devrms", "toutside", "outside"};
 
 // The percentage p* such that a sample p is above `level` in the channel's unit exactly when
 // p > p* (full scale above 0) or p < p* (below 0). The level turned back into percent may fall

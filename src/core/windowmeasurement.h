@@ -28,11 +28,11 @@ public:
         TimeAbove,   // ms: (samples strictly above `level`) x time base
         Integral,    // unit x s, trapezoid rule over the samples that are not NaN
         // Against a reference run (ReferenceComparison); measure() gives NaN for these.
-        DeviationMax,     // largest |value - reference|, in the channel's unit
+        DeviationMax,       // largest |value - reference|, in the channel's unit
         TimeOfDeviationMax, // ms from the window's first sample to where DeviationMax occurs
-        DeviationRms,     // root mean square of value - reference
-        TimeOutside,      // ms spent outside the tolerance band
-        ShareOutside,     // % of the compared samples outside the tolerance band
+        DeviationRms,       // root mean square of value - reference
+        TimeOutside,        // ms spent outside the tolerance band
+        ShareOutside,       // % of the compared samples outside the tolerance band
         KindCount
     };
 

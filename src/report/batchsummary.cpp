@@ -91,9 +91,9 @@ void BatchSummary::addRefused(const QString &recording, const QString &reason)
 
 QString BatchSummary::countsText() const
 {
-    QString text = (m_rows.size() == 1 ? tr("1 recording: ")
-                                       : tr("%1 recordings: ").arg(m_rows.size())) +
-                   tr("%1 PASS, %2 FAIL, %3 refused").arg(m_passed).arg(m_failed).arg(m_refused);
+    QString text =
+        (m_rows.size() == 1 ? tr("1 recording: ") : tr("%1 recordings: ").arg(m_rows.size())) +
+        tr("%1 PASS, %2 FAIL, %3 refused").arg(m_passed).arg(m_failed).arg(m_refused);
     if (m_unjudged > 0)
         text += tr(", %1 without checks").arg(m_unjudged);
     return text;
@@ -156,8 +156,8 @@ bool BatchSummary::write(const QString &fileName, const QString &title, QString 
     QSaveFile file(fileName);
     const QByteArray bytes = csv();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *errorString = tr("Cannot write %1: %2")
-                           .arg(QDir::toNativeSeparators(fileName), file.errorString());
+        *errorString =
+            tr("Cannot write %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString());
         return false;
     }
     return true;

@@ -236,7 +236,8 @@ public:
                 !channel(b, bandWhere, &ch))
                 return false;
             if (seen[ch])
-                return fail(ProcedureFile::tr("%1: P%2 has a band already").arg(bandWhere).arg(ch + 1));
+                return fail(
+                    ProcedureFile::tr("%1: P%2 has a band already").arg(bandWhere).arg(ch + 1));
             seen[ch] = true;
             ToleranceBand &band = reference->bands[ch];
             const std::pair<const char *, double *> parts[] = {
@@ -249,8 +250,7 @@ public:
                 if (!number(b, QLatin1String(key), bandWhere, target))
                     return false;
                 if (*target < 0)
-                    return fail(
-                        ProcedureFile::tr("%1: \"%2\" is negative").arg(bandWhere, key));
+                    return fail(ProcedureFile::tr("%1: \"%2\" is negative").arg(bandWhere, key));
             }
             if (band.isEmpty())
                 return fail(ProcedureFile::tr("%1 has no width").arg(bandWhere));

@@ -289,9 +289,8 @@ void removeUnusedDiagrams(const QString &fileName, const QSet<QString> &used)
 {
     const QFileInfo info(fileName);
     // Reference recordings are kept beside the template the same way.
-    const QRegularExpression pattern(
-        diagramPattern(info.completeBaseName()) + QLatin1Char('|') +
-        TemplateReference::namePattern(info.completeBaseName()));
+    const QRegularExpression pattern(diagramPattern(info.completeBaseName()) + QLatin1Char('|') +
+                                     TemplateReference::namePattern(info.completeBaseName()));
     const QDir folder(info.absolutePath());
     const QStringList names =
         folder.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);

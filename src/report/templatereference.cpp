@@ -115,8 +115,8 @@ QString TemplateReference::store(const QString &source, const QString &templateF
         if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             created->append(path);
             if (!copyAll(&in, &out, &why)) {
-                *errorString = tr("Cannot write the reference recording %1: %2")
-                                   .arg(native(path), why);
+                *errorString =
+                    tr("Cannot write the reference recording %1: %2").arg(native(path), why);
                 return QString();
             }
             return name;

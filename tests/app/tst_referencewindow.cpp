@@ -146,8 +146,8 @@ void TstReferenceWindow::templateReferenceJudges()
     QCOMPARE(mark()->text(), QStringLiteral("✔ PASS"));
     QVERIFY(overlay()->isShown());
     // The run's channels, then P1's reference with its band, then the other references.
-    QCOMPARE(legendTexts(), (QStringList{"P1", "P2", "P3", "P4", "reference item",
-                                         "reference item"}));
+    QCOMPARE(legendTexts(),
+             (QStringList{"P1", "P2", "P3", "P4", "reference item", "reference item"}));
     const int after = bandPixels(plot());
     QVERIFY2(after > before + 300, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
 

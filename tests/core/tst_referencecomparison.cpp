@@ -182,8 +182,8 @@ void TstReferenceComparison::matchesPlainComputation_data()
     QTest::addColumn<ToleranceBand>("tolerance");
 
     const QVector<int> none;
-    QTest::newRow("same time base") << 10.0 << 10.0 << 5000 << 200.0 << 0.0 << none << none
-                                    << band(3, 0, 0);
+    QTest::newRow("same time base")
+        << 10.0 << 10.0 << 5000 << 200.0 << 0.0 << none << none << band(3, 0, 0);
     QTest::newRow("reference sampled finer")
         << 10.0 << 4.0 << 12000 << 200.0 << 0.0 << none << none << band(0, 1.5, 0);
     QTest::newRow("reference sampled coarser")
@@ -192,11 +192,11 @@ void TstReferenceComparison::matchesPlainComputation_data()
         << 10.0 << 10.0 << 5000 << 200.0 << 37.5 << none << none << band(2, 0, 4);
     QTest::newRow("negative offset")
         << 10.0 << 10.0 << 5000 << 200.0 << -1230.0 << none << none << band(2, 0, 0);
-    QTest::newRow("gaps in both")
-        << 10.0 << 10.0 << 5000 << 200.0 << 15.0 << QVector<int>{0, 17, 2048, 2049, 4999}
-        << QVector<int>{5, 700, 701, 3000} << band(3, 0, 0);
-    QTest::newRow("other full scale") << 10.0 << 10.0 << 5000 << 400.0 << 0.0 << none << none
-                                      << band(3, 0, 0);
+    QTest::newRow("gaps in both") << 10.0 << 10.0 << 5000 << 200.0 << 15.0
+                                  << QVector<int>{0, 17, 2048, 2049, 4999}
+                                  << QVector<int>{5, 700, 701, 3000} << band(3, 0, 0);
+    QTest::newRow("other full scale")
+        << 10.0 << 10.0 << 5000 << 400.0 << 0.0 << none << none << band(3, 0, 0);
     QTest::newRow("shorter reference")
         << 10.0 << 10.0 << 3100 << 200.0 << 0.0 << none << none << band(3, 0, 0);
 }
@@ -411,13 +411,12 @@ void TstReferenceComparison::deviationChecks_data()
                          << std::sqrt(50 * 625 / 400.0) << int(CheckResult::Fail);
     QTest::newRow("time outside") << int(WindowMeasurement::TimeOutside) << 0 << 400.0 << 500.0
                                   << int(CheckResult::Fail);
-    QTest::newRow("share outside") << int(WindowMeasurement::ShareOutside) << 0 << 12.5 << 12.5
-                                   << int(CheckResult::Pass);
-    QTest::newRow("share outside without band")
-        << int(WindowMeasurement::ShareOutside) << 1 << 0.0 << NaN
-        << int(CheckResult::NotEvaluated);
-    QTest::newRow("max without band") << int(WindowMeasurement::DeviationMax) << 1 << 0.0
-                                      << 25.0 << int(CheckResult::Fail);
+    QTest::newRow("share outside")
+        << int(WindowMeasurement::ShareOutside) << 0 << 12.5 << 12.5 << int(CheckResult::Pass);
+    QTest::newRow("share outside without band") << int(WindowMeasurement::ShareOutside) << 1 << 0.0
+                                                << NaN << int(CheckResult::NotEvaluated);
+    QTest::newRow("max without band")
+        << int(WindowMeasurement::DeviationMax) << 1 << 0.0 << 25.0 << int(CheckResult::Fail);
 }
 
 void TstReferenceComparison::deviationChecks()

@@ -64,9 +64,11 @@ void TstBatchSummary::csv()
     QCOMPARE(summary.countsText(), QStringLiteral("3 recordings: 1 PASS, 1 FAIL, 1 refused"));
     const QByteArray expected =
         "Recording,Start,hold.P1.drop,max2,Verdict,Failed checks,Report\r\n"
-        "a.csv,2025-05-13 10:40:00,1.2 %,62.9 \xC2\xB0" "C,PASS,,a.pdf\r\n"
+        "a.csv,2025-05-13 10:40:00,1.2 %,62.9 \xC2\xB0"
+        "C,PASS,,a.pdf\r\n"
         "\"b,\"\"2\"\".csv\",,,,refused: The file contains no recording,,\r\n"
-        "c.csv,2025-05-13 10:40:00,3.4 %,62.9 \xC2\xB0" "C,FAIL,P2 max,c.pdf\r\n"
+        "c.csv,2025-05-13 10:40:00,3.4 %,62.9 \xC2\xB0"
+        "C,FAIL,P2 max,c.pdf\r\n"
         "\r\n"
         "count,PASS,1\r\n"
         "count,FAIL,1\r\n"

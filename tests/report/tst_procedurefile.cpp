@@ -117,8 +117,8 @@ void TstProcedureFile::roundTripWithReference()
     inside.measurement = WindowMeasurement::ShareOutside;
     inside.upper = 0;
     procedure.checks.append(inside);
-    procedure.summaryColumns = QStringList{QStringLiteral("hold.P1.outside"),
-                                           QStringLiteral("max2")};
+    procedure.summaryColumns =
+        QStringList{QStringLiteral("hold.P1.outside"), QStringLiteral("max2")};
     const QByteArray json = ProcedureFile::toJson(procedure);
     TestProcedure read;
     QString error;
@@ -202,10 +202,10 @@ void TstProcedureFile::refused_data()
     QTest::newRow("band without width")
         << withReference("{\"file\": \"r.csv\", \"bands\": [{\"channel\": \"P2\"}]}")
         << "band 1 of the reference has no width";
-    QTest::newRow("band twice")
-        << withReference("{\"file\": \"r.csv\", \"bands\": [{\"channel\": \"P2\", "
-                         "\"absolute\": 1}, {\"channel\": \"P2\", \"absolute\": 2}]}")
-        << "P2 has a band already";
+    QTest::newRow("band twice") << withReference(
+                                       "{\"file\": \"r.csv\", \"bands\": [{\"channel\": \"P2\", "
+                                       "\"absolute\": 1}, {\"channel\": \"P2\", \"absolute\": 2}]}")
+                                << "P2 has a band already";
     QTest::newRow("band as a number")
         << withReference("{\"file\": \"r.csv\", \"bands\": [3]}") << "must be an object";
     QTest::newRow("alignment without a level")

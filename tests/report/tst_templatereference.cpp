@@ -143,8 +143,8 @@ void TstTemplateReference::refusedOrMissing_data()
                              << "gone.csv was left out: the file does not exist";
     QTest::newRow("out of the folder")
         << QByteArray("../ref.csv") << QByteArray() << "leads out of the template's folder";
-    QTest::newRow("absolute path") << QByteArray("/etc/hostname") << QByteArray()
-                                   << "absolute paths are not opened";
+    QTest::newRow("absolute path")
+        << QByteArray("/etc/hostname") << QByteArray() << "absolute paths are not opened";
     QTest::newRow("not a recording")
         << QByteArray("ref.csv") << QByteArray("just some words\n") << "ref.csv was left out";
 }
