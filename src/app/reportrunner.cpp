@@ -124,11 +124,14 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         addInput(file, tr("the picture or diagram %1 of the template").arg(native(file)));
     for (const QString &recording : commandLine.recordings)
         addInput(recording, tr("the recording %1").arg(native(recording)));
-    for (const QString &account : {commandLine.results, commandLine.summary}) {
+    for (const auto &[account, refusal] :
+         {std::pair(commandLine.results, tr("the results would overwrite %1; nothing was written")),
+          std::pair(commandLine.summary,
+                    tr("the summary would overwrite %1; nothing was written"))}) {
         const QString overwritten =
             account.isEmpty() ? QString() : inputs.value(OutputTarget::fileId(account));
         if (!overwritten.isEmpty()) {
-            fail(account, tr("it would overwrite %1; nothing was written").arg(overwritten));
+            fail(account, refusal.arg(overwritten));
             return 1;
         }
     }
