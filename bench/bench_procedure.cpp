@@ -52,7 +52,8 @@ TestProcedure procedure(double lengthMs)
         check.name = QStringLiteral("c%1").arg(c);
         check.window = p.windows.at(c % 10).name;
         check.channel = c % 4;
-        check.measurement = WindowMeasurement::Kind(c % WindowMeasurement::KindCount);
+        // The measurements of a run alone; those against a reference: bench_reference.
+        check.measurement = WindowMeasurement::Kind(c % WindowMeasurement::DeviationMax);
         check.level = 100;
         check.upper = 1e9;
         p.checks.append(check);

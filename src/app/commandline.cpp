@@ -33,6 +33,18 @@ struct Options
                         "template with their SHA-256, the report, every field, every check and "
                         "the verdict. Written when the run ends."),
         CommandLine::tr("file")};
+    QCommandLineOption summary{
+        QStringLiteral("summary"),
+        CommandLine::tr("With --output-dir: also write one summary of the batch, a row per "
+                        "recording (name, start, chosen fields, verdict, failed checks, report) "
+                        "and the counts of PASS, FAIL and refused; .csv writes CSV, else PDF."),
+        CommandLine::tr("file")};
+    QCommandLineOption summaryColumns{
+        QStringLiteral("summary-columns"),
+        CommandLine::tr("The fields the summary shows per recording, comma-separated (for "
+                        "example hold.P1.drop,max2); else the template's procedure's "
+                        "\"summaryColumns\", else every check's value."),
+        CommandLine::tr("fields")};
     QCommandLineOption exportCsv{
         QStringLiteral("export-csv"),
         CommandLine::tr("Write the samples of one recording to this CSV file, in the channels' "
@@ -99,6 +111,11 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "cannot be set. "
         "The device's start time is seconds since 1970 in UTC; {{start}} shows it in the "
         "zone of --timezone, and every page names that zone.\n\n"
+        "A template whose procedure has a reference run judges every recording against it: "
+        "the reference is compared at each recording's sample times, interpolated linearly "
+        "between its samples, aligned start on start or by an event in both; the part of a "
+        "recording the reference does not cover is not compared. Deviation measurements: "
+        "devmax, tdevmax, devrms, toutside, outside (% outside the tolerance band).\n\n"
         "A recording that ends before the samples its header declares is reported with what "
         "it holds, the missing samples left out of every measurement, and draws a warning; "
         "{{samples_missing}} gives their number (0 normally). Values beyond 150 % of a "
@@ -108,9 +125,9 @@ void setUp(QCommandLineParser &parser, const Options &options)
         "least one verdict is FAIL, 4 every report written but a recording was incomplete. "
         "1 wins over 3 and 4, 4 over 3."));
     parser.addOptions({options.help, options.version, options.templateFile, options.output,
-                       options.outputDir, options.results, options.quiet, options.exportCsv,
-                       options.from, options.to, options.verify, options.set, options.fields,
-                       options.timeZone, options.exitAfterFirstPaint});
+                       options.outputDir, options.results, options.summary, options.summaryColumns,
+                       options.quiet, options.exportCsv, options.from, options.to, options.verify,
+                       options.set, options.fields, options.timeZone, options.exitAfterFirstPaint});
     parser.addOptions(BatchOptions::options());
     parser.addPositionalArgument(QStringLiteral("recordings"),
                                  CommandLine::tr("Recording files (CSV)."),
@@ -167,6 +184,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     result.outputDir = parser.value(outputDirOption);
     result.recordings = parser.positionalArguments();
     result.results = parser.value(options.results);
+    result.summary = parser.value(options.summary);
+    for (const QString &column :
+         parser.value(options.summaryColumns).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        result.summaryColumns << column.trimmed();
     result.quiet = parser.isSet(options.quiet);
     if (parser.isSet(templateOption) && result.templatePath.isEmpty())
         return usageError(tr("--template needs a file name."));
@@ -197,7 +218,8 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         if (writes || parser.isSet(options.results) || parser.isSet(options.exportCsv) ||
             parser.isSet(options.exitAfterFirstPaint) || !result.recordings.isEmpty() ||
             parser.isSet(options.set) || parser.isSet(options.fields) ||
-            parser.isSet(options.timeZone) || result.batch.any() || result.batch.worker)
+            parser.isSet(options.timeZone) || parser.isSet(options.summary) || result.batch.any() ||
+            result.batch.worker)
             return usageError(tr("--verify takes one PDF and at most --template."));
         result.action = Verify;
         return result;
@@ -208,9 +230,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (parser.isSet(options.exportCsv)) {
         if (writes || parser.isSet(templateOption) || parser.isSet(options.results) ||
             parser.isSet(options.set) || parser.isSet(options.fields) ||
-            parser.isSet(options.exitAfterFirstPaint))
+            parser.isSet(options.summary) || parser.isSet(options.exitAfterFirstPaint))
             return usageError(tr("--export-csv goes alone: no --template, --output, "
-                                 "--output-dir, --results, --set or --fields."));
+                                 "--output-dir, --results, --summary, --set or --fields."));
         result.exportCsv = parser.value(options.exportCsv);
         if (result.exportCsv.isEmpty())
             return usageError(tr("--export-csv needs a file name."));
@@ -232,6 +254,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.action = ExportSamples;
         return result;
     }
+    if ((parser.isSet(options.summary) || parser.isSet(options.summaryColumns)) &&
+        !parser.isSet(outputDirOption))
+        return usageError(tr("--summary and --summary-columns go with --output-dir."));
+    if (parser.isSet(options.summaryColumns) && !parser.isSet(options.summary))
+        return usageError(tr("--summary-columns goes with --summary."));
+    if (parser.isSet(options.summary) && result.summary.isEmpty())
+        return usageError(tr("--summary needs a file name."));
     if (parser.isSet(options.from) || parser.isSet(options.to))
         return usageError(tr("--from and --to go with --export-csv."));
     if (parser.isSet(options.exitAfterFirstPaint)) {

@@ -17,6 +17,7 @@
 //   ... [--manifest LIST] [--shard K/N] [--jobs N] [--skip-up-to-date]  many, shared out
 //   ... [--set NAME=VALUE]... [--fields FILE]                 the report's own fields
 //   ... [--timezone NAME]                                     the zone of the times shown
+//   ... --output-dir DIR [--summary FILE [--summary-columns A,B]]  and one table of all
 //   tracebook --export-csv OUT.csv [--from MS] [--to MS] REC.csv  its samples as CSV
 //   tracebook --verify REPORT.pdf [--template T.html]        check a report's PDF
 struct CommandLine
@@ -34,6 +35,8 @@ public:
     QString outputDir; // one report per recording
     QStringList recordings;
     QString results;              // --results: one JSON line per recording
+    QString summary;              // --summary: one table for the batch, .pdf or .csv
+    QStringList summaryColumns;   // --summary-columns: its fields; empty: the template's
     bool quiet = false;           // --quiet: errors only, no progress lines and no warnings
     QString exportCsv;            // --export-csv: the samples of the one recording
     std::optional<double> fromMs; // --from, --to: the export's window, ms from the start

@@ -37,6 +37,12 @@ DiagramRedraw::~DiagramRedraw()
     delete d;
 }
 
+void DiagramRedraw::setReference(std::shared_ptr<const ReferenceRecording> reference,
+                                 const QString &whyNone)
+{
+    d->diagram.setReference(std::move(reference), whyNone);
+}
+
 ProcedureResult DiagramRedraw::judge(const TestProcedure &procedure)
 {
     d->procedure = procedure;

@@ -2,6 +2,7 @@
 #define DIAGRAMREDRAW_H
 
 #include "recording.h"
+#include "referencerecording.h"
 #include "testprocedure.h"
 
 #include <QString>
@@ -21,6 +22,11 @@ public:
     // Takes the recording over; its samples are shared with the diagram.
     DiagramRedraw(Recording &&recording, const QString &name, const QString &version);
     ~DiagramRedraw();
+
+    // The reference a procedure with one judges by (shared by every run of a batch); null with
+    // the reason when it could not be read.
+    void setReference(std::shared_ptr<const ReferenceRecording> reference,
+                      const QString &whyNone = QString());
 
     // Judges the recording by the procedure; apply() then draws its windows and limits into the
     // diagrams and writes its result into the checks tables.

@@ -4,6 +4,7 @@
 #include "proceduredialog.h"
 #include "procedurefields.h"
 #include "recordingplot.h"
+#include "referencecontrols.h"
 #include "templateprocedure.h"
 #include "verdictmark.h"
 
@@ -36,14 +37,17 @@ ProcedureControls::ProcedureControls(QMainWindow *window, QToolBar *bar, Recordi
     window->addAction(m_insert);
     bar->addAction(m_edit);
     bar->addAction(m_insert);
+    m_reference = new ReferenceControls(window, bar, diagram, editor);
 
     connect(m_edit, &QAction::triggered, this, &ProcedureControls::editProcedure);
     connect(m_insert, &QAction::triggered, this, &ProcedureControls::insertChecks);
     connect(diagram, &RecordingPlot::recordingChanged, this, &ProcedureControls::evaluate);
+    connect(m_reference, &ReferenceControls::changed, this, &ProcedureControls::evaluate);
 }
 
 void ProcedureControls::evaluate()
 {
+    m_reference->sync();
     const TestProcedure procedure = TemplateProcedure::of(m_editor->document());
     m_result = m_diagram->judge(procedure);
     m_mark->showResult(m_result);

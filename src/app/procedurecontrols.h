@@ -12,11 +12,13 @@ class QTextDocument;
 class QTextEdit;
 class QToolBar;
 class RecordingPlot;
+class ReferenceControls;
 class VerdictMark;
 
 // The window's test procedure: the "Procedure..." and "PDF<-Checks" actions (on the given tool
-// bar), the verdict mark beside the diagram, and judging the recording again whenever it,
-// or the report's procedure, changes. The procedure itself belongs to the report document.
+// bar) and the reference run's (ReferenceControls), the verdict mark beside the diagram, and
+// judging the recording again whenever it, or the report's procedure, changes. The procedure itself
+// belongs to the report document.
 class ProcedureControls : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,7 @@ private:
     RecordingPlot *m_diagram;
     QTextEdit *m_editor;
     VerdictMark *m_mark;
+    ReferenceControls *m_reference;
     QAction *m_edit;
     QAction *m_insert;
     ProcedureResult m_result;

@@ -4,11 +4,14 @@
 #include "procedureoverlay.h"
 #include "qcpdocumentobject.h"
 #include "readoutformat.h"
+#include "referencecomparison.h"
+#include "referenceoverlay.h"
 #include "timeaxisticker.h"
 
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <memory>
 
 RecordingPlot::RecordingPlot(QCustomPlot *plot, const QColor (&colors)[6], QObject *parent)
     : QObject(parent), m_plot(plot)
@@ -35,6 +38,8 @@ void RecordingPlot::setupPlot()
         addChannelGraph(i);
     // Over the graphs, so a limit line stays visible across a noisy channel.
     m_overlay = new ProcedureOverlay(plot);
+    // Under the graphs, so the run stays on top of its reference.
+    m_referenceOverlay = new ReferenceOverlay(plot);
 
     plot->xAxis->setRange(0, 120000);
     plot->yAxis->setRange(0, 101);
@@ -333,12 +338,63 @@ MeasurementTable RecordingPlot::measurement() const
                                      int(m_cursors.lastSample(1)));
 }
 
+void RecordingPlot::setReference(std::shared_ptr<const ReferenceRecording> reference,
+                                 const QString &whyNone)
+{
+    m_reference = std::move(reference);
+    m_referenceWhyNone = whyNone;
+}
+
+void RecordingPlot::showReference(const TestProcedure &procedure,
+                                  const ReferenceComparison *comparison)
+{
+    QCPLegend *legend = m_plot->legend;
+    for (int i = legend->itemCount() - 1; i >= 0; --i)
+        if (qobject_cast<ReferenceLegendItem *>(legend->item(i)))
+            legend->removeItem(i);
+    if (!m_referenceOverlay)
+        return;
+    if (!m_loaded || !comparison || !comparison->isAligned() || !m_reference) {
+        m_referenceOverlay->clear();
+        return;
+    }
+    ReferenceOverlay::Channel shown[4];
+    bool unbanded = false;
+    for (int i = 0; i < 4; ++i) {
+        shown[i].shown = m_plot->graph(i)->visible();
+        shown[i].color = m_colors[i];
+        shown[i].runFullScale = m_recording.e[i];
+        shown[i].band = procedure.reference.bands[i];
+        // Which line is which: a channel with a band by name, the others together.
+        if (shown[i].shown && !shown[i].band.isEmpty())
+            legend->addItem(new ReferenceLegendItem(legend, m_colors[i], true,
+                                                    tr("P%1 reference ± band").arg(i + 1)));
+        unbanded = unbanded || (shown[i].shown && shown[i].band.isEmpty());
+    }
+    if (unbanded)
+        legend->addItem(new ReferenceLegendItem(legend, Qt::darkGray, false, tr("reference")));
+    m_referenceOverlay->setReference(m_reference, comparison->shiftMs(), msPerKey(), shown);
+}
+
 ProcedureResult RecordingPlot::judge(const TestProcedure &procedure)
 {
     MeasurementTable::Channel measured[4];
     channels(measured);
+    // None when the procedure has no reference: its deviation checks say so themselves.
+    std::unique_ptr<ReferenceComparison> comparison;
+    if (!procedure.reference.isEmpty() && !m_reference) {
+        comparison = std::make_unique<ReferenceComparison>(
+            m_referenceWhyNone.isEmpty() ? tr("the reference recording was not loaded")
+                                         : m_referenceWhyNone);
+    } else if (!procedure.reference.isEmpty()) {
+        MeasurementTable::Channel reference[4];
+        m_reference->channels(reference);
+        comparison = std::make_unique<ReferenceComparison>(
+            measured, msPerKey(), reference, m_reference->msPerSample(), procedure.reference);
+    }
     const ProcedureResult result =
-        m_loaded ? procedure.evaluate(measured, msPerKey()) : ProcedureResult();
+        m_loaded ? procedure.evaluate(measured, msPerKey(), comparison.get()) : ProcedureResult();
+    showReference(procedure, comparison.get());
     if (!m_overlay)
         return result;
     QVector<ProcedureOverlay::Span> spans;

@@ -6,6 +6,7 @@
 #include "measurementstatistics.h"
 #include "measurementtable.h"
 #include "recording.h"
+#include "referencerecording.h"
 #include "testprocedure.h"
 
 #include <QColor>
@@ -24,6 +25,8 @@ class TimeAxisTicker;
 class QCPItemStraightLine;
 class QCPItemText;
 class ProcedureOverlay;
+class ReferenceOverlay;
+class ReferenceComparison;
 class QCustomPlot;
 
 // The diagram of a recording, the same in the window, in the report's pictures and on the
@@ -95,9 +98,18 @@ public:
     QVector<QColor> measurementColors() const;
 
     // Judges the recording by a test procedure and shows the procedure's windows and limits
-    // (an empty procedure shows none). No replot.
+    // (an empty procedure shows none), and its reference with the bands under the recording
+    // when it has one. No replot.
     ProcedureResult judge(const TestProcedure &procedure);
     const ProcedureOverlay *procedureOverlay() const { return m_overlay; }
+
+    // The run a procedure with a reference compares with; shared, never copied. Null, with the
+    // reason its deviation checks are not evaluated, when it could not be had. Shown from the
+    // next judge() on.
+    void setReference(std::shared_ptr<const ReferenceRecording> reference,
+                      const QString &whyNone = QString());
+    std::shared_ptr<const ReferenceRecording> reference() const { return m_reference; }
+    const ReferenceOverlay *referenceOverlay() const { return m_referenceOverlay; }
 
 signals:
     // Any change of the cursors: placed, moved, removed, or gone with the plot's items.
@@ -119,6 +131,7 @@ private:
     void placeReadout(int index);
     void lineDestroyed(QObject *line);
     void updateAxisTitles();
+    void showReference(const TestProcedure &procedure, const ReferenceComparison *comparison);
 
     QCustomPlot *m_plot;
     QColor m_colors[6];
@@ -128,6 +141,9 @@ private:
     CursorTimes m_cursors;
     QVector<Readout> m_readouts; // one per cursor, same order
     ProcedureOverlay *m_overlay = nullptr;
+    ReferenceOverlay *m_referenceOverlay = nullptr;
+    std::shared_ptr<const ReferenceRecording> m_reference;
+    QString m_referenceWhyNone;
     QString m_keyAxisLabel; // the start time and version
     bool m_timeAxis = false;
     QSharedPointer<QCPAxisTicker> m_sampleTicker;

@@ -16,6 +16,7 @@
 #include "standardoutput.h"
 #include "templatefields.h"
 #include "templateprocedure.h"
+#include "templatereference.h"
 #include "timezonechoice.h"
 #include "tracebookversion.h"
 #include "userfields.h"
@@ -89,6 +90,11 @@ bool ReportMaker::loadTemplate(QString *errorString, QStringList *problems, QStr
         return false;
     m_procedure = TemplateProcedure::of(&m_template.document());
     m_templateSha256 = ReportIdentity::fileSha256(m_commandLine.templatePath);
+    if (!m_procedure.reference.isEmpty()) {
+        Recording read;
+        if (TemplateReference::load(&m_template.document(), &read, &m_referenceWhyNone))
+            m_reference = ReferenceRecording::make(std::move(read), m_procedure.reference.file);
+    }
     if (m_commandLine.batch.skipUpToDate) {
         m_inputs.templateSha256 = m_results.templateHash();
         m_inputs.templateFilesSha256 = UpToDateCheck::sha256OfFiles(named);
@@ -209,6 +215,7 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     const QString name = QFileInfo(input).completeBaseName();
     values = recordingFields(recording, name);
     DiagramRedraw redraw(std::move(recording), name, QCoreApplication::applicationVersion());
+    redraw.setReference(m_reference, m_referenceWhyNone);
     result = redraw.judge(m_procedure);
     judged = true;
     values.insert(procedureFields(m_procedure, result));

@@ -2,6 +2,7 @@
 #define REPORTMAKER_H
 
 #include "loadedtemplate.h"
+#include "referencerecording.h"
 #include "resultslog.h"
 #include "templatefields.h"
 #include "testprocedure.h"
@@ -11,6 +12,8 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 struct BatchItem;
 struct CommandLine;
@@ -50,6 +53,8 @@ public:
     bool readUserFields(QString *errorString);
     const TemplateFields::Values &userValues() const { return m_userValues; }
     const TestProcedure &procedure() const { return m_procedure; }
+    // Why the template's reference run cannot judge; empty when it can or there is none.
+    const QString &referenceProblem() const { return m_referenceWhyNone; }
     const ResultsLog &results() const { return m_results; }
 
     // number of total for the progress line.
@@ -69,6 +74,8 @@ private:
     UpToDateCheck::Inputs m_inputs;
     QByteArray m_templateSha256; // for the report ID
     TemplateFields::Values m_userValues;
+    std::shared_ptr<const ReferenceRecording> m_reference; // read once, shared by every report
+    QString m_referenceWhyNone;
 };
 
 #endif // REPORTMAKER_H

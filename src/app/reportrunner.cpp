@@ -1,6 +1,7 @@
 #include "reportrunner.h"
 
 #include "batchplan.h"
+#include "batchsummary.h"
 #include "batchworkers.h"
 #include "commandline.h"
 #include "outputtarget.h"
@@ -140,14 +141,20 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         addInput(file, tr("the picture or diagram %1 of the template").arg(native(file)));
     for (const QString &recording : plan.allRecordings())
         addInput(recording, tr("the recording %1").arg(native(recording)));
-    if (!commandLine.results.isEmpty()) {
-        const QString overwritten = inputs.value(OutputTarget::fileId(commandLine.results));
+    for (const auto &[account, refusal] :
+         {std::pair(commandLine.results, tr("the results would overwrite %1; nothing was written")),
+          std::pair(commandLine.summary,
+                    tr("the summary would overwrite %1; nothing was written"))}) {
+        const QString overwritten =
+            account.isEmpty() ? QString() : inputs.value(OutputTarget::fileId(account));
         if (!overwritten.isEmpty()) {
-            fail(commandLine.results,
-                 tr("the results would overwrite %1; nothing was written").arg(overwritten));
+            fail(account, refusal.arg(overwritten));
             return 1;
         }
     }
+    // A reference that is there but cannot be read; a missing one was named with the template.
+    if (!maker.referenceProblem().isEmpty() && !problems.contains(maker.referenceProblem()))
+        warn(commandLine.templatePath, maker.referenceProblem());
     QVector<BatchItem> items = plan.items();
     for (BatchItem &item : items) {
         if (!item.refusal.isEmpty() || item.output == StandardOutput::name())
@@ -158,6 +165,12 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
                                .arg(native(item.output), overwritten);
     }
 
+    const TestProcedure &judgedBy = maker.procedure();
+    BatchSummary summary(!commandLine.summaryColumns.isEmpty() ? commandLine.summaryColumns
+                         : !judgedBy.summaryColumns.isEmpty()
+                             ? judgedBy.summaryColumns
+                             : BatchSummary::defaultColumns(judgedBy));
+    QSet<QString> written;
     ResultsLog results(commandLine.templatePath);
     int failed = 0;
     int incomplete = 0;
@@ -166,6 +179,9 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         for (const QString &line : outcome.messages)
             err << line << Qt::endl;
         results.append(outcome.result);
+        summary.addResultsLine(outcome.result);
+        if (outcome.status != ReportOutcome::Failed)
+            written.insert(outcome.result.value(QStringLiteral("output")).toString());
         if (outcome.status == ReportOutcome::Failed)
             ++failed;
         if (outcome.incomplete)
@@ -187,6 +203,19 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     if (!commandLine.results.isEmpty() && !results.write(commandLine.results, &error)) {
         fail(commandLine.results, error);
         return 1;
+    }
+    if (!commandLine.summary.isEmpty()) {
+        const QString title =
+            tr("Batch summary: %1").arg(QFileInfo(commandLine.templatePath).completeBaseName());
+        if (written.contains(QFileInfo(commandLine.summary).absoluteFilePath())) {
+            fail(commandLine.summary, tr("the summary would replace a report of this batch; it "
+                                         "was not written"));
+            return 1;
+        }
+        if (!summary.write(commandLine.summary, title, &error)) {
+            fail(commandLine.summary, error);
+            return 1;
+        }
     }
     if (failed > 0)
         return 1;

@@ -89,6 +89,8 @@ QJsonObject ResultsLog::line(const QString &recording, const QString &hash, cons
                                                : QStringLiteral("not evaluated")}};
             if (!r.reason.isEmpty())
                 object.insert(QStringLiteral("reason"), r.reason);
+            if (!r.note.isEmpty())
+                object.insert(QStringLiteral("note"), r.note);
             checks.append(object);
         }
     }

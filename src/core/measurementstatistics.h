@@ -71,6 +71,8 @@ public:
     {
         return hasSample(index) ? m_values.at(index) : std::numeric_limits<double>::quiet_NaN();
     }
+    // All samples, for a caller that walks them itself.
+    const double *samples() const { return m_values.constData(); }
     // Samples a to b inclusive, in either order, of those the recording holds; a range wholly
     // outside them, or an empty recording, gives the empty result.
     RangeStatistics range(int a, int b) const;

@@ -26,11 +26,13 @@ QString ProcedureTexts::limits(const ProcedureCheck &check, const QString &unit)
 
 QString ProcedureTexts::result(const CheckResult &result)
 {
+    const QString note =
+        result.note.isEmpty() ? QString() : QStringLiteral(" (") + result.note + QLatin1Char(')');
     switch (result.status) {
     case CheckResult::Pass:
-        return QStringLiteral("pass");
+        return QStringLiteral("pass") + note;
     case CheckResult::Fail:
-        return QStringLiteral("FAIL");
+        return QStringLiteral("FAIL") + note;
     case CheckResult::NotEvaluated:
         break;
     }

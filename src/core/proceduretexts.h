@@ -14,7 +14,7 @@ public:
     static QString value(double value, const QString &unit);
     // "≤ 2 %", "≥ 10 bar", "10 to 20 bar".
     static QString limits(const ProcedureCheck &check, const QString &unit);
-    // "pass", "FAIL" or "not evaluated: <reason>".
+    // "pass", "FAIL" or "not evaluated: <reason>"; a note follows in brackets.
     static QString result(const CheckResult &result);
     // "PASS" or "FAIL: 2 of 5 checks failed".
     static QString verdict(const ProcedureResult &result);

@@ -1,9 +1,11 @@
 #include "testprocedure.h"
 
 #include "measurementstatistics.h"
+#include "referencecomparison.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,6 +130,35 @@ private:
     double m_ms;
 };
 
+void deviationCheck(const ProcedureCheck &check, const WindowResult &w, double ms,
+                    const ReferenceComparison *reference, CheckResult *c)
+{
+    const int channel = qBound(0, check.channel, 3);
+    if (!reference || !reference->isAligned()) {
+        c->reason = reference ? reference->reason() : tr("there is no reference recording");
+        return;
+    }
+    const bool needsBand = check.measurement == WindowMeasurement::TimeOutside ||
+                           check.measurement == WindowMeasurement::ShareOutside;
+    if (needsBand && reference->settings().bands[channel].isEmpty()) {
+        c->reason = tr("%1 has no tolerance band").arg(channelName(channel));
+        return;
+    }
+    const DeviationResult d = reference->deviation(channel, w.first, w.last);
+    if (d.compared == 0) {
+        c->reason = tr("not compared: the reference does not cover window \"%1\" of %2")
+                        .arg(check.window, channelName(channel));
+        return;
+    }
+    c->value = d.measurement(check.measurement, w.first, ms);
+    const bool aboveLower = !check.lower || c->value >= *check.lower;
+    const bool belowUpper = !check.upper || c->value <= *check.upper;
+    c->status = aboveLower && belowUpper ? CheckResult::Pass : CheckResult::Fail;
+    if (d.notCompared > 0)
+        c->note = tr("%1 of the window not compared: beyond the reference")
+                      .arg(TestProcedure::timeText(d.notCompared * ms));
+}
+
 } // namespace
 
 TimePoint TimePoint::fixed(double ms)
@@ -156,6 +187,28 @@ TimePoint TimePoint::crossing(int channel, bool rising, double level, double off
     return point;
 }
 
+double ToleranceBand::halfWidth(double referenceValue, double fullScale) const
+{
+    return std::max({std::fabs(absolute), std::fabs(percentFullScale / 100 * fullScale),
+                     std::fabs(percentReference / 100 * referenceValue)});
+}
+
+bool ToleranceBand::operator==(const ToleranceBand &o) const
+{
+    return absolute == o.absolute && percentFullScale == o.percentFullScale &&
+           percentReference == o.percentReference;
+}
+
+bool ReferenceSettings::operator==(const ReferenceSettings &o) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (!(bands[i] == o.bands[i]))
+            return false;
+    // The event means nothing while aligning start on start.
+    return file == o.file && byEvent == o.byEvent && (!byEvent || event == o.event) &&
+           offsetMs == o.offsetMs;
+}
+
 bool TimePoint::operator==(const TimePoint &o) const
 {
     const bool sameAfter = (!after && !o.after) || (after && o.after && *after == *o.after);
@@ -176,7 +229,8 @@ bool ProcedureCheck::operator==(const ProcedureCheck &o) const
 
 bool TestProcedure::operator==(const TestProcedure &o) const
 {
-    return windows == o.windows && checks == o.checks;
+    return windows == o.windows && checks == o.checks && reference == o.reference &&
+           summaryColumns == o.summaryColumns;
 }
 
 int TestProcedure::windowIndex(const QString &name) const
@@ -194,8 +248,21 @@ QString TestProcedure::timeText(double ms)
     return QString::number(ms, 'g', 6) + QStringLiteral(" ms");
 }
 
+bool TestProcedure::resolve(const TimePoint &point, const MeasurementTable::Channel (&channels)[4],
+                            double msPerSample, double *timeMs, QString *why)
+{
+    const Resolver resolver(channels, msPerSample > 0 ? msPerSample : 1);
+    const Resolved r = resolver.resolve(point, 0, 0);
+    if (r.found)
+        *timeMs = r.ms;
+    else if (why)
+        *why = r.reason;
+    return r.found;
+}
+
 ProcedureResult TestProcedure::evaluate(const MeasurementTable::Channel (&channels)[4],
-                                        double msPerSample) const
+                                        double msPerSample,
+                                        const ReferenceComparison *reference) const
 {
     ProcedureResult result;
     const double ms = msPerSample > 0 ? msPerSample : 1;
@@ -245,6 +312,9 @@ ProcedureResult TestProcedure::evaluate(const MeasurementTable::Channel (&channe
                            .arg(check.window, result.windows.at(windowIndex).reason);
         } else if (!channel.statistics) {
             c.reason = tr("no recording");
+        } else if (WindowMeasurement::isDeviation(check.measurement)) {
+            const WindowResult &w = result.windows.at(windowIndex);
+            deviationCheck(check, w, ms, reference, &c);
         } else {
             const WindowResult &w = result.windows.at(windowIndex);
             const RangeStatistics present =

@@ -5,6 +5,7 @@
 #include "windowmeasurement.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <memory>
@@ -36,6 +37,36 @@ struct TimePoint
 
     bool operator==(const TimePoint &other) const;
     bool operator!=(const TimePoint &other) const { return !(*this == other); }
+};
+
+// How far a run may stray from its reference on one channel: ± the largest of those given, each
+// 0 when not used.
+struct ToleranceBand
+{
+    double absolute = 0;         // in the channel's unit
+    double percentFullScale = 0; // of the run's full scale
+    double percentReference = 0; // of the reference's value at that time
+
+    bool isEmpty() const { return absolute == 0 && percentFullScale == 0 && percentReference == 0; }
+    // Half the band's width, in the channel's unit, around a reference value.
+    double halfWidth(double referenceValue, double fullScale) const;
+    bool operator==(const ToleranceBand &other) const;
+};
+
+// A known good run that others are judged against. Its time t falls on the run's time
+// t + offsetMs, and when aligned by an event, the event's time in the reference falls on the
+// same event's time in the run (plus offsetMs).
+struct ReferenceSettings
+{
+    QString file;         // the reference recording, relative to the template; empty: none
+    bool byEvent = false; // else start on start
+    TimePoint event = TimePoint::crossing(0, true, 0);
+    double offsetMs = 0;
+    ToleranceBand bands[4];
+
+    bool isEmpty() const { return file.isEmpty(); }
+    bool operator==(const ReferenceSettings &other) const;
+    bool operator!=(const ReferenceSettings &other) const { return !(*this == other); }
 };
 
 struct ProcedureWindow
@@ -77,6 +108,7 @@ struct CheckResult
     double value = 0; // NaN when not evaluated
     QString unit;     // of value and the limits
     QString reason;   // why not evaluated
+    QString note;     // what a reader should know of a value that was found
 };
 
 struct ProcedureResult
@@ -95,21 +127,36 @@ struct ProcedureResult
     static QString decisionRule();
 };
 
+class ReferenceComparison;
+
 class TestProcedure
 {
 public:
     QVector<ProcedureWindow> windows;
     QVector<ProcedureCheck> checks;
+    ReferenceSettings reference;
+    // The fields a batch summary lists per recording; empty: every check's.
+    QStringList summaryColumns;
 
-    bool isEmpty() const { return windows.isEmpty() && checks.isEmpty(); }
+    bool isEmpty() const
+    {
+        return windows.isEmpty() && checks.isEmpty() && reference.isEmpty() &&
+               summaryColumns.isEmpty();
+    }
     int windowIndex(const QString &name) const;
     bool operator==(const TestProcedure &other) const;
     bool operator!=(const TestProcedure &other) const { return !(*this == other); }
 
     // Judges a recording: channels as the measurement table takes them, samples msPerSample
     // apart.
-    ProcedureResult evaluate(const MeasurementTable::Channel (&channels)[4],
-                             double msPerSample) const;
+    // Deviation checks compare with `reference`; without one they are not evaluated.
+    ProcedureResult evaluate(const MeasurementTable::Channel (&channels)[4], double msPerSample,
+                             const ReferenceComparison *reference = nullptr) const;
+
+    // The time (ms from the start) a window's start would take in these samples; false and
+    // *why when it is not found. A Duration counts from 0.
+    static bool resolve(const TimePoint &point, const MeasurementTable::Channel (&channels)[4],
+                        double msPerSample, double *timeMs, QString *why);
 
     // A time as the procedure's texts write it: "2.000 s" or "350 ms".
     static QString timeText(double ms);

@@ -10,8 +10,9 @@
 namespace {
 
 const char *const Names[WindowMeasurement::KindCount] = {
-    "min",    "max",  "mean",  "rms",  "stddev", "p2p",    "start",   "end",
-    "change", "drop", "slope", "tmin", "tmax",   "tabove", "integral"};
+    "min",      "max",    "mean",    "rms",    "stddev",   "p2p",    "start",
+    "end",      "change", "drop",    "slope",  "tmin",     "tmax",   "tabove",
+    "integral", "devmax", "tdevmax", "devrms", "toutside", "outside"};
 
 // The percentage p* such that a sample p is above `level` in the channel's unit exactly when
 // p > p* (full scale above 0) or p < p* (below 0). The level turned back into percent may fall
@@ -69,8 +70,11 @@ QString WindowMeasurement::unit(Kind kind, const QString &channelUnit)
     case AtStart:
     case AtEnd:
     case Change:
+    case DeviationMax:
+    case DeviationRms:
         return channelUnit;
     case DropPercent:
+    case ShareOutside:
         return QStringLiteral("%");
     case Slope:
         // A channel without a unit counts in plain numbers.
@@ -78,6 +82,8 @@ QString WindowMeasurement::unit(Kind kind, const QString &channelUnit)
     case TimeOfMin:
     case TimeOfMax:
     case TimeAbove:
+    case TimeOfDeviationMax:
+    case TimeOutside:
         return QStringLiteral("ms");
     case Integral:
         return channelUnit.isEmpty() ? QStringLiteral("s")
@@ -185,6 +191,11 @@ double WindowMeasurement::measure(const MeasurementStatistics &statistics, Kind 
                             statistics.sample(statistics.lastNumber(first, last));
         return unit(sum - ends / 2) * (msPerSample / 1000);
     }
+    case DeviationMax:
+    case TimeOfDeviationMax:
+    case DeviationRms:
+    case TimeOutside:
+    case ShareOutside:
     case KindCount:
         break;
     }

@@ -27,6 +27,12 @@ public:
         TimeOfMax,   // likewise for the max
         TimeAbove,   // ms: (samples strictly above `level`) x time base
         Integral,    // unit x s, trapezoid rule over the samples that are not NaN
+        // Against a reference run (ReferenceComparison); measure() gives NaN for these.
+        DeviationMax,       // largest |value - reference|, in the channel's unit
+        TimeOfDeviationMax, // ms from the window's first sample to where DeviationMax occurs
+        DeviationRms,       // root mean square of value - reference
+        TimeOutside,        // ms spent outside the tolerance band
+        ShareOutside,       // % of the compared samples outside the tolerance band
         KindCount
     };
 
@@ -35,6 +41,8 @@ public:
     // -1 for an unknown name.
     static int kindFromName(const QString &name);
     static QStringList names();
+    // Whether the kind compares with a reference run rather than measuring the samples alone.
+    static bool isDeviation(Kind kind) { return kind >= DeviationMax && kind < KindCount; }
     // The unit of a result: the channel's, "%", "<unit>/s", "ms" or "<unit>·s".
     static QString unit(Kind kind, const QString &channelUnit);
 

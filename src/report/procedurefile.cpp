@@ -44,6 +44,35 @@ QJsonObject timePointJson(const TimePoint &point)
     return object;
 }
 
+QJsonObject referenceJson(const ReferenceSettings &reference)
+{
+    QJsonObject object{{QStringLiteral("file"), reference.file}};
+    if (reference.byEvent) {
+        TimePoint event = reference.event;
+        event.offsetMs = 0;
+        object.insert(QStringLiteral("alignEvent"),
+                      timePointJson(event).value(QStringLiteral("event")));
+    }
+    if (reference.offsetMs != 0)
+        object.insert(QStringLiteral("offsetMs"), reference.offsetMs);
+    QJsonArray bands;
+    for (int i = 0; i < 4; ++i) {
+        const ToleranceBand &band = reference.bands[i];
+        if (band.isEmpty())
+            continue;
+        QJsonObject b{{QStringLiteral("channel"), channelText(i)}};
+        if (band.absolute != 0)
+            b.insert(QStringLiteral("absolute"), band.absolute);
+        if (band.percentFullScale != 0)
+            b.insert(QStringLiteral("percentFullScale"), band.percentFullScale);
+        if (band.percentReference != 0)
+            b.insert(QStringLiteral("percentReference"), band.percentReference);
+        bands.append(b);
+    }
+    object.insert(QStringLiteral("bands"), bands);
+    return object;
+}
+
 // Reads objects strictly: every key known, every value of its type, numbers finite.
 class Reader
 {
@@ -159,6 +188,76 @@ public:
         return true;
     }
 
+    bool reference(const QJsonValue &value, ReferenceSettings *reference)
+    {
+        const QString where = ProcedureFile::tr("the reference");
+        if (!value.isObject())
+            return fail(ProcedureFile::tr("%1 must be an object").arg(where));
+        const QJsonObject object = value.toObject();
+        *reference = ReferenceSettings();
+        if (!keysOnly(object, {"file", "alignEvent", "offsetMs", "bands"}, where))
+            return false;
+        const QJsonValue file = object.value(QStringLiteral("file"));
+        if (!file.isString() || file.toString().isEmpty())
+            return fail(ProcedureFile::tr("%1: \"file\" must be a file name").arg(where));
+        reference->file = file.toString();
+        if (reference->file.size() > ProcedureFile::MaxFileNameLength)
+            return fail(ProcedureFile::tr("%1: \"file\" is longer than %2 characters")
+                            .arg(where)
+                            .arg(ProcedureFile::MaxFileNameLength));
+        for (const QChar c : qAsConst(reference->file))
+            if (c.category() == QChar::Other_Control)
+                return fail(ProcedureFile::tr("%1: \"file\" holds a control character").arg(where));
+        if (object.contains(QStringLiteral("offsetMs")) &&
+            !number(object, QStringLiteral("offsetMs"), where, &reference->offsetMs))
+            return false;
+        if (object.contains(QStringLiteral("alignEvent"))) {
+            reference->byEvent = true;
+            const QJsonObject wrapped{{QStringLiteral("event"), object.value("alignEvent")}};
+            if (!timePoint(wrapped, where + ProcedureFile::tr(" alignment"), false, 0,
+                           &reference->event))
+                return false;
+        }
+        const QJsonValue bands = object.value(QStringLiteral("bands"));
+        if (!bands.isUndefined() && !bands.isArray())
+            return fail(ProcedureFile::tr("%1: \"bands\" must be a list").arg(where));
+        const QJsonArray list = bands.toArray();
+        if (list.size() > 4)
+            return fail(ProcedureFile::tr("%1 has more than 4 bands").arg(where));
+        bool seen[4] = {};
+        for (int i = 0; i < list.size(); ++i) {
+            const QString bandWhere = ProcedureFile::tr("band %1 of the reference").arg(i + 1);
+            if (!list.at(i).isObject())
+                return fail(ProcedureFile::tr("%1 must be an object").arg(bandWhere));
+            const QJsonObject b = list.at(i).toObject();
+            int ch = 0;
+            if (!keysOnly(b, {"channel", "absolute", "percentFullScale", "percentReference"},
+                          bandWhere) ||
+                !channel(b, bandWhere, &ch))
+                return false;
+            if (seen[ch])
+                return fail(
+                    ProcedureFile::tr("%1: P%2 has a band already").arg(bandWhere).arg(ch + 1));
+            seen[ch] = true;
+            ToleranceBand &band = reference->bands[ch];
+            const std::pair<const char *, double *> parts[] = {
+                {"absolute", &band.absolute},
+                {"percentFullScale", &band.percentFullScale},
+                {"percentReference", &band.percentReference}};
+            for (const auto &[key, target] : parts) {
+                if (!b.contains(QLatin1String(key)))
+                    continue;
+                if (!number(b, QLatin1String(key), bandWhere, target))
+                    return false;
+                if (*target < 0)
+                    return fail(ProcedureFile::tr("%1: \"%2\" is negative").arg(bandWhere, key));
+            }
+            if (band.isEmpty())
+                return fail(ProcedureFile::tr("%1 has no width").arg(bandWhere));
+        }
+        return true;
+    }
+
     bool fail(const QString &message)
     {
         if (error.isEmpty())
@@ -196,9 +295,14 @@ QByteArray ProcedureFile::toJson(const TestProcedure &procedure)
             object.insert(QStringLiteral("upper"), *c.upper);
         checks.append(object);
     }
-    const QJsonObject root{{formatKey, formatVersion},
-                           {QStringLiteral("windows"), windows},
-                           {QStringLiteral("checks"), checks}};
+    QJsonObject root{{formatKey, formatVersion},
+                     {QStringLiteral("windows"), windows},
+                     {QStringLiteral("checks"), checks}};
+    if (!procedure.reference.isEmpty())
+        root.insert(QStringLiteral("reference"), referenceJson(procedure.reference));
+    if (!procedure.summaryColumns.isEmpty())
+        root.insert(QStringLiteral("summaryColumns"),
+                    QJsonArray::fromStringList(procedure.summaryColumns));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
@@ -225,7 +329,26 @@ bool ProcedureFile::fromJson(const QByteArray &json, TestProcedure *procedure, Q
 
     Reader reader;
     TestProcedure read;
-    if (!reader.keysOnly(root, {formatKey, "windows", "checks"}, tr("the procedure")))
+    if (!reader.keysOnly(root, {formatKey, "windows", "checks", "reference", "summaryColumns"},
+                         tr("the procedure")))
+        return refuse(reader.error);
+    if (root.contains(QStringLiteral("summaryColumns"))) {
+        const QJsonValue value = root.value(QStringLiteral("summaryColumns"));
+        const QJsonArray columns = value.toArray();
+        if (!value.isArray() || columns.size() > MaxSummaryColumns)
+            return refuse(tr("\"summaryColumns\" must be a list of at most %1 field names")
+                              .arg(MaxSummaryColumns));
+        for (int i = 0; i < columns.size(); ++i) {
+            QString name;
+            const QJsonObject holder{{QStringLiteral("column"), columns.at(i)}};
+            if (!reader.text(holder, QStringLiteral("column"), tr("summary column %1").arg(i + 1),
+                             &name))
+                return refuse(reader.error);
+            read.summaryColumns << name;
+        }
+    }
+    if (root.contains(QStringLiteral("reference")) &&
+        !reader.reference(root.value(QStringLiteral("reference")), &read.reference))
         return refuse(reader.error);
     const QJsonArray windows = root.value(QStringLiteral("windows")).toArray();
     const QJsonArray checks = root.value(QStringLiteral("checks")).toArray();

@@ -15,6 +15,7 @@
 #include "resourcefolder.h"
 #include "savelock.h"
 #include "templateprocedure.h"
+#include "templatereference.h"
 #include "templateresources.h"
 #include "templatestructure.h"
 
@@ -288,7 +289,9 @@ bool commitFile(const QString &fileName, const QByteArray &bytes, QString *error
 void removeUnusedDiagrams(const QString &fileName, const QSet<QString> &used)
 {
     const QFileInfo info(fileName);
-    const QRegularExpression pattern(diagramPattern(info.completeBaseName()));
+    // Reference recordings are kept beside the template the same way.
+    const QRegularExpression pattern(diagramPattern(info.completeBaseName()) + QLatin1Char('|') +
+                                     TemplateReference::namePattern(info.completeBaseName()));
     const QDir folder(info.absolutePath());
     const QStringList names =
         folder.entryList(QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -537,11 +540,24 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &name, QString *
     if (!storeResources(copy.data(), fileName, ResourceFolder::folderOf(doc), &created,
                         &diagramNames, errorString))
         return false;
+    TestProcedure procedure = TemplateProcedure::of(doc);
+    if (!procedure.reference.isEmpty()) {
+        // A reference that cannot be found now keeps its name, and is reported when loaded.
+        QString why;
+        const QString source = TemplateReference::source(doc, &why);
+        if (!source.isEmpty()) {
+            procedure.reference.file =
+                TemplateReference::store(source, fileName, &created.paths, errorString);
+            if (procedure.reference.file.isEmpty())
+                return false;
+            diagramNames.insert(procedure.reference.file);
+        }
+    }
     // Same bytes as QTextDocumentWriter writes for an .html name, with the procedure.
     const QByteArray html =
-        ReportSettings::embed(TemplateProcedure::embed(copy->toHtml(QByteArrayLiteral("UTF-8")),
-                                                       TemplateProcedure::of(doc)),
-                              ReportSettings::of(doc))
+        ReportSettings::embed(
+            TemplateProcedure::embed(copy->toHtml(QByteArrayLiteral("UTF-8")), procedure),
+            ReportSettings::of(doc))
             .toUtf8();
     if (!commitFile(fileName, html, errorString))
         return false;
@@ -609,6 +625,16 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
     doc->setUndoRedoEnabled(undo);
     TemplateProcedure::set(doc, procedure);
     ReportSettings::set(doc, settings);
+    if (!procedure.reference.isEmpty()) {
+        // Read in full by whoever judges with it; here only whether it is there, and allowed.
+        QString why;
+        const QString reference = TemplateReference::source(doc, &why);
+        if (reference.isEmpty())
+            found << tr("The reference recording %1 was left out: %2")
+                         .arg(QuotedText::shortened(procedure.reference.file), why);
+        else
+            named << reference;
+    }
     doc->setModified(false);
     if (problems)
         *problems = found;

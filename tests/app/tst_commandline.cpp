@@ -14,6 +14,8 @@ private slots:
     void exitAfterFirstPaint();
     void reportFields_data();
     void reportFields();
+    void summary_data();
+    void summary();
     void outputFor_data();
     void outputFor();
     void batchOptions_data();
@@ -265,6 +267,52 @@ void TestCommandLine::reportFields()
     QCOMPARE(line.setFields, setFields);
     QCOMPARE(line.fieldsFile, fieldsFile);
     QCOMPARE(line.timeZone, timeZone);
+}
+
+void TestCommandLine::summary_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("columns");
+
+    const QStringList batch{"--template", "t.html", "--output-dir", "d", "a.csv", "b.csv"};
+    const int usage = CommandLine::UsageError;
+    QTest::newRow("summary of a batch")
+        << batch + QStringList{"--summary", "s.pdf"} << 0 << "s.pdf" << QStringList{};
+    QTest::newRow("chosen columns, spaces trimmed")
+        << batch + QStringList{"--summary", "s.csv", "--summary-columns", "hold.P1.drop, max2,"}
+        << 0 << "s.csv" << QStringList{"hold.P1.drop", "max2"};
+    QTest::newRow("summary of one report")
+        << QStringList{"--template", "t.html", "--output", "o.pdf", "--summary", "s.pdf", "a.csv"}
+        << usage << "" << QStringList{};
+    QTest::newRow("columns without summary")
+        << batch + QStringList{"--summary-columns", "max1"} << usage << "" << QStringList{};
+    QTest::newRow("summary without a name")
+        << batch + QStringList{"--summary="} << usage << "" << QStringList{};
+    QTest::newRow("summary of an export")
+        << QStringList{"--export-csv", "x.csv", "--summary", "s.pdf", "a.csv"} << usage << ""
+        << QStringList{};
+}
+
+void TestCommandLine::summary()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, columns);
+
+    arguments.prepend(QStringLiteral("tracebook"));
+    const CommandLine line = CommandLine::parse(arguments);
+    QCOMPARE(line.exitCode, exitCode);
+    if (exitCode != 0) {
+        QCOMPARE(int(line.action), int(CommandLine::Exit));
+        QVERIFY2(line.message.contains(QLatin1String("--summary")), qPrintable(line.message));
+        return;
+    }
+    QCOMPARE(int(line.action), int(CommandLine::WriteReports));
+    QCOMPARE(line.summary, summary);
+    QCOMPARE(line.summaryColumns, columns);
 }
 
 void TestCommandLine::outputFor_data()

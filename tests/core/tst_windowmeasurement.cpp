@@ -167,6 +167,12 @@ Reference reference(const QVector<double> &values, Kind kind, int first, int las
             area += (u[k] + u[k + 1]) / 2 * dt;
         return {area, 1e-3L * largest * duration};
     }
+    case WindowMeasurement::DeviationMax:
+    case WindowMeasurement::TimeOfDeviationMax:
+    case WindowMeasurement::DeviationRms:
+    case WindowMeasurement::TimeOutside:
+    case WindowMeasurement::ShareOutside:
+        // A run's samples alone cannot answer these: they need a reference.
     case WindowMeasurement::KindCount:
         break;
     }

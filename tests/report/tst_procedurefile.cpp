@@ -44,6 +44,26 @@ QByteArray withCheck(const QByteArray &check)
            check + "]}";
 }
 
+// Aligned by P1 rising through 150 bar, 40 ms late, with bands of every kind.
+ReferenceSettings fullReference()
+{
+    ReferenceSettings reference;
+    reference.file = QStringLiteral("hold-reference-0123456789abcdef.csv");
+    reference.byEvent = true;
+    reference.event = TimePoint::crossing(0, true, 150);
+    reference.offsetMs = 40;
+    reference.bands[0].absolute = 2;
+    reference.bands[0].percentReference = 3;
+    reference.bands[2].percentFullScale = 1.5;
+    return reference;
+}
+
+QByteArray withReference(const QByteArray &reference)
+{
+    return "{\"tracebookProcedure\": 1, \"windows\": [], \"checks\": [], \"reference\": " +
+           reference + "}";
+}
+
 QByteArray withWindow(const QByteArray &window)
 {
     return "{\"tracebookProcedure\": 1, \"windows\": [" + window + "], \"checks\": []}";
@@ -57,6 +77,8 @@ class TstProcedureFile : public QObject
 
 private slots:
     void roundTrip();
+    void roundTripWithReference_data();
+    void roundTripWithReference();
     void refused_data();
     void refused();
     void inTemplate();
@@ -74,6 +96,37 @@ void TstProcedureFile::roundTrip()
     QVERIFY(read == procedure);
     // Written for people: one entry per line.
     QVERIFY(json.count('\n') > 20);
+}
+
+void TstProcedureFile::roundTripWithReference_data()
+{
+    QTest::addColumn<bool>("byEvent");
+    QTest::newRow("aligned by an event") << true;
+    QTest::newRow("aligned start on start") << false;
+}
+
+void TstProcedureFile::roundTripWithReference()
+{
+    QFETCH(bool, byEvent);
+    TestProcedure procedure = fullProcedure();
+    procedure.reference = fullReference();
+    procedure.reference.byEvent = byEvent;
+    ProcedureCheck inside;
+    inside.name = QStringLiteral("inside the band");
+    inside.window = QStringLiteral("hold");
+    inside.measurement = WindowMeasurement::ShareOutside;
+    inside.upper = 0;
+    procedure.checks.append(inside);
+    procedure.summaryColumns =
+        QStringList{QStringLiteral("hold.P1.outside"), QStringLiteral("max2")};
+    const QByteArray json = ProcedureFile::toJson(procedure);
+    TestProcedure read;
+    QString error;
+    QVERIFY2(ProcedureFile::fromJson(json, &read, &error), qPrintable(error));
+    QCOMPARE(ProcedureFile::toJson(read), json);
+    QVERIFY(read == procedure);
+    QCOMPARE(json.contains("alignEvent"), byEvent);
+    QVERIFY(json.contains("\"measurement\": \"outside\""));
 }
 
 void TstProcedureFile::refused_data()
@@ -136,6 +189,32 @@ void TstProcedureFile::refused_data()
         << withCheck("{\"name\": \"c\\u0007\", \"window\": \"hold\", \"channel\": \"P1\", "
                      "\"measurement\": \"max\", \"upper\": 1}")
         << "control character";
+    QTest::newRow("reference without a file")
+        << withReference("{\"bands\": []}") << "\"file\" must be a file name";
+    QTest::newRow("reference with an unknown entry")
+        << withReference("{\"file\": \"r.csv\", \"band\": []}") << "unknown entry \"band\"";
+    QTest::newRow("reference file name too long")
+        << withReference("{\"file\": \"" + QByteArray(256, 'r') + "\"}") << "longer than 255";
+    QTest::newRow("negative band")
+        << withReference("{\"file\": \"r.csv\", \"bands\": [{\"channel\": \"P1\", "
+                         "\"absolute\": -1}]}")
+        << "\"absolute\" is negative";
+    QTest::newRow("band without width")
+        << withReference("{\"file\": \"r.csv\", \"bands\": [{\"channel\": \"P2\"}]}")
+        << "band 1 of the reference has no width";
+    QTest::newRow("band twice") << withReference(
+                                       "{\"file\": \"r.csv\", \"bands\": [{\"channel\": \"P2\", "
+                                       "\"absolute\": 1}, {\"channel\": \"P2\", \"absolute\": 2}]}")
+                                << "P2 has a band already";
+    QTest::newRow("band as a number")
+        << withReference("{\"file\": \"r.csv\", \"bands\": [3]}") << "must be an object";
+    QTest::newRow("alignment without a level")
+        << withReference("{\"file\": \"r.csv\", \"alignEvent\": {\"channel\": \"P1\", "
+                         "\"direction\": \"up\"}}")
+        << "\"level\" must be a number";
+    QTest::newRow("summary column as a number")
+        << QByteArray("{\"tracebookProcedure\": 1, \"summaryColumns\": [\"max1\", 3]}")
+        << "summary column 2: \"column\" must be a text";
     QTest::newRow("too large") << QByteArray(ProcedureFile::MaxBytes + 1, ' ')
                                << "larger than 256 KB";
 }
