@@ -123,12 +123,12 @@ bool AttachedFiles::read(const QString &name, qint64 maxBytes,
     }
     try {
         QPDFEmbeddedFileDocumentHelper files(*m_pdf);
-        const auto spec = files.getEmbeddedFile(name.toStdString());
-        if (!spec) {
+        const auto fileEntry = files.getEmbeddedFile(name.toStdString());
+        if (!fileEntry) {
             *errorString = tr("it holds no attachment %1").arg(name);
             return false;
         }
-        QPDFObjectHandle stream = spec->getEmbeddedFileStream();
+        QPDFObjectHandle stream = fileEntry->getEmbeddedFileStream();
         if (!stream.isStream()) {
             *errorString = tr("its attachment %1 holds no file").arg(name);
             return false;

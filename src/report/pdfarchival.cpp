@@ -203,16 +203,16 @@ bool PdfArchival::finish(const QString &pdfFile, const QList<PdfAttachment> &att
             QPDFEmbeddedFileDocumentHelper files(pdf);
             QPDFObjectHandle af = QPDFObjectHandle::newArray();
             for (const PdfAttachment &attachment : attachments) {
-                QPDFFileSpecObjectHelper spec = QPDFFileSpecObjectHelper::createFileSpec(
+                QPDFFileSpecObjectHelper fileEntry = QPDFFileSpecObjectHelper::createFileSpec(
                     pdf, attachment.name.toStdString(), attachmentStream(pdf, attachment));
-                spec.setDescription(attachment.description.toStdString());
-                QPDFObjectHandle specObject = pdf.makeIndirectObject(spec.getObjectHandle());
-                specObject.replaceKey(
+                fileEntry.setDescription(attachment.description.toStdString());
+                QPDFObjectHandle entryObject = pdf.makeIndirectObject(fileEntry.getObjectHandle());
+                entryObject.replaceKey(
                     "/AFRelationship",
                     QPDFObjectHandle::newName("/" + attachment.relationship.toStdString()));
                 files.replaceEmbeddedFile(attachment.name.toStdString(),
-                                          QPDFFileSpecObjectHelper(specObject));
-                af.appendItem(specObject);
+                                          QPDFFileSpecObjectHelper(entryObject));
+                af.appendItem(entryObject);
             }
             root.replaceKey("/AF", af);
         }
