@@ -73,10 +73,12 @@ grep -q '^tracebook: short.csv: warning: 3 channel values were missing or could 
   fail "no warning about the short line"
 
 # Tab-separated and UTF-16 exports read as the comma-separated one.
-pdftotext whole.pdf whole.txt
+# The footer's report ID stands for the file's bytes, which differ; everything else is the same.
+noid() { sed -E 's/^Report [0-9a-f]{12}$/Report ID/'; }
+pdftotext whole.pdf - | noid > whole.txt
 for file in tabs.txt unicode.txt; do
   run 0 --template report.html --output "$file.pdf" "$file"
-  pdftotext "$file.pdf" - | sed "s/Report ${file%.txt}/Report whole/" | cmp -s - whole.txt ||
+  pdftotext "$file.pdf" - | sed "s/Report ${file%.txt}/Report whole/" | noid | cmp -s - whole.txt ||
     fail "$file reads otherwise than whole.csv: $(pdftotext "$file.pdf" -)"
 done
 

@@ -70,10 +70,13 @@ QString partialPattern(const QString &fileName)
 
 void removeAbandonedPartials(const QDir &folder)
 {
+    // With the scratch files of the rewrites that follow the print (PdfInfo, PdfArchival).
     static const QRegularExpression partial(
-        QStringLiteral("^\\..+\\.([0-9]+)\\.[A-Za-z0-9]{6}\\.pdf$"));
+        QStringLiteral("^\\..+\\.([0-9]+)\\.[A-Za-z0-9]{6}\\.pdf(\\.info|\\.archival)?$"));
     const QStringList names =
-        folder.entryList({QStringLiteral(".*.pdf")}, QDir::Files | QDir::Hidden | QDir::System);
+        folder.entryList({QStringLiteral(".*.pdf"), QStringLiteral(".*.pdf.info"),
+                          QStringLiteral(".*.pdf.archival")},
+                         QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
         const QRegularExpressionMatch match = partial.match(name);
         if (!match.hasMatch())

@@ -594,15 +594,20 @@ void TestPdfExport::abandonedPartialsRemoved()
     QVERIFY(ended.waitForFinished());
     const qint64 deadPid = ended.processId() > 0 ? ended.processId() : 999999;
     const QString abandoned = QStringLiteral(".out.pdf.%1.AbC123.pdf").arg(deadPid);
+    // The scratch files of the rewrites after the print, left by a process that was killed.
+    const QString abandonedInfo = abandoned + QStringLiteral(".info");
+    const QString abandonedArchival = abandoned + QStringLiteral(".archival");
     const QString running =
         QStringLiteral(".other.pdf.%1.XyZ789.pdf").arg(QCoreApplication::applicationPid());
     const QString unrelated = QStringLiteral(".notes.pdf");
-    for (const QString &name : {abandoned, running, unrelated})
+    for (const QString &name : {abandoned, abandonedInfo, abandonedArchival, running, unrelated})
         QVERIFY(writeBytes(name, "%PDF-1.4 partial"));
 
     QString error;
     QVERIFY2(PdfExport::print(m_doc.data(), QStringLiteral("out.pdf"), &error), qPrintable(error));
     QVERIFY(!QFileInfo::exists(abandoned));
+    QVERIFY(!QFileInfo::exists(abandonedInfo));
+    QVERIFY(!QFileInfo::exists(abandonedArchival));
     QVERIFY(QFileInfo::exists(running));
     QVERIFY(QFileInfo::exists(unrelated));
     QCOMPARE(folderEntries(), (QStringList{unrelated, running, "out.pdf", "templates"}));
