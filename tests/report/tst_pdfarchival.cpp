@@ -212,12 +212,12 @@ void TestPdfArchival::archivalStructure()
     QVERIFY(af.isArray() && af.getArrayNItems() == 2);
     const QByteArray relationships[] = {"/Source", "/Supplement"};
     for (int i = 0; i < 2; ++i) {
-        QPDFObjectHandle spec = af.getArrayItem(i);
-        QVERIFY(spec.isIndirect());
-        QCOMPARE(QByteArray::fromStdString(spec.getKey("/AFRelationship").getName()),
+        QPDFObjectHandle fileEntry = af.getArrayItem(i);
+        QVERIFY(fileEntry.isIndirect());
+        QCOMPARE(QByteArray::fromStdString(fileEntry.getKey("/AFRelationship").getName()),
                  relationships[i]);
-        QVERIFY(spec.getKey("/F").isString() && spec.getKey("/UF").isString());
-        QPDFObjectHandle file = spec.getKey("/EF").getKey("/F");
+        QVERIFY(fileEntry.getKey("/F").isString() && fileEntry.getKey("/UF").isString());
+        QPDFObjectHandle file = fileEntry.getKey("/EF").getKey("/F");
         QVERIFY(file.getDict().getKey("/Subtype").isName());
         QVERIFY(file.getDict().getKey("/Params").getKey("/Size").isInteger());
     }
