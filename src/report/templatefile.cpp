@@ -14,6 +14,7 @@
 #include "reportsettings.h"
 #include "resourcefolder.h"
 #include "savelock.h"
+#include "systemwrite.h"
 #include "templateprocedure.h"
 #include "templatereference.h"
 #include "templateresources.h"
@@ -99,26 +100,6 @@ QString diagramPattern(const QString &stem)
         .arg(QRegularExpression::escape(stem));
 }
 
-// Past Qt's buffer, so a failure reports the system's reason (a full disk, a
-// file size limit) rather than "Unknown error".
-bool writeAll(QFileDevice *file, const QByteArray &bytes, QString *why)
-{
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(file->handle(), data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            *why = qt_error_string(errno);
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
 bool sameContent(const QString &fileName, const QByteArray &bytes)
 {
     const QFileInfo info(fileName);
@@ -161,7 +142,7 @@ QString storeDiagram(const QDir &folder, const QString &stem, const QByteArray &
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             created->paths.append(path);
             QString why;
-            bool written = writeAll(&file, bytes, &why);
+            bool written = systemWriteAll(&file, bytes, &why);
             if (written && ::fsync(file.handle()) != 0) {
                 why = qt_error_string(errno);
                 written = false;
@@ -270,7 +251,7 @@ bool commitFile(const QString &fileName, const QByteArray &bytes, QString *error
         return false;
     }
     QString why;
-    if (!writeAll(&file, bytes, &why)) {
+    if (!systemWriteAll(&file, bytes, &why)) {
         setError(errorString, TemplateFile::tr("Cannot write %1: %2").arg(native(fileName), why));
         file.cancelWriting();
         return false;

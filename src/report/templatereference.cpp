@@ -3,6 +3,7 @@
 #include "quotedtext.h"
 #include "recordingreader.h"
 #include "resourcefolder.h"
+#include "systemwrite.h"
 #include "templateprocedure.h"
 
 #include <QCryptographicHash>
@@ -43,19 +44,8 @@ bool copyAll(QFile *from, QFile *to, QString *why)
     from->seek(0);
     QByteArray chunk;
     while (!(chunk = from->read(CopyChunk)).isEmpty()) {
-        const char *data = chunk.constData();
-        qint64 left = chunk.size();
-        while (left > 0) {
-            const ssize_t written = ::write(to->handle(), data, size_t(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                *why = qt_error_string(errno);
-                return false;
-            }
-            data += written;
-            left -= written;
-        }
+        if (!systemWriteAll(to, chunk, why))
+            return false;
     }
     if (from->error() != QFileDevice::NoError) {
         *why = from->errorString();
