@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -79,6 +80,10 @@ void RecordingLoader::run(const std::shared_ptr<Job> &job, const RecordingReader
 
 void RecordingLoader::readAhead(const QString &path)
 {
+    // Qt takes the first thread that asks for its thread data as the application's thread.
+    // The reading thread asks at once (its QFile), and would win against main() on a busy
+    // machine: the application then starts "not in the main() thread" and may abort.
+    QThread::currentThread();
     endReadAhead();
     auto job = std::make_shared<Job>();
     job->path = path;
