@@ -56,7 +56,7 @@ void MinMaxPyramid::append(const double *values, qint64 count)
         mLevels.emplace_back();
 
     const qint64 newCount = mCount + count;
-    std::vector<Node> &blocks = mLevels[0];
+    Nodes &blocks = mLevels[0];
     const qint64 firstChanged = mCount / BlockSize;
     blocks.resize(size_t((newCount + BlockSize - 1) / BlockSize), Node{Inf, -Inf});
     for (qint64 index = mCount; index < newCount;) {
@@ -77,8 +77,8 @@ void MinMaxPyramid::updateLevels(qint64 firstChanged)
     for (size_t level = 0; mLevels[level].size() > 1; ++level) {
         if (level + 1 == mLevels.size())
             mLevels.emplace_back();
-        const std::vector<Node> &below = mLevels[level];
-        std::vector<Node> &above = mLevels[level + 1];
+        const Nodes &below = mLevels[level];
+        Nodes &above = mLevels[level + 1];
         const qint64 belowSize = qint64(below.size());
         above.resize(size_t(nodesAbove(belowSize)));
         changed /= 2;
@@ -145,7 +145,7 @@ void MinMaxPyramid::squeeze()
 {
     while (!mLevels.empty() && mLevels.back().empty())
         mLevels.pop_back();
-    for (std::vector<Node> &level : mLevels)
+    for (Nodes &level : mLevels)
         level.shrink_to_fit();
     mLevels.shrink_to_fit();
 }
@@ -159,8 +159,8 @@ void MinMaxPyramid::clear()
 
 qint64 MinMaxPyramid::memoryBytes() const
 {
-    qint64 bytes = qint64(mLevels.capacity() * sizeof(std::vector<Node>));
-    for (const std::vector<Node> &level : mLevels)
+    qint64 bytes = qint64(mLevels.capacity() * sizeof(Nodes));
+    for (const Nodes &level : mLevels)
         bytes += qint64(level.capacity() * sizeof(Node));
     return bytes;
 }
@@ -186,7 +186,7 @@ MinMaxPyramid::Range MinMaxPyramid::range(const double *values, qint64 first, qi
             qint64 l = b0;
             qint64 r = b1;
             for (size_t level = 0; l < r; ++level) {
-                const std::vector<Node> &nodes = mLevels[level];
+                const Nodes &nodes = mLevels[level];
                 if (l & 1) {
                     const Node &node = nodes[size_t(l++)];
                     min = node.min < min ? node.min : min;

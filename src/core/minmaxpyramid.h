@@ -1,6 +1,8 @@
 #ifndef MINMAXPYRAMID_H
 #define MINMAXPYRAMID_H
 
+#include "largearrays.h"
+
 #include <QtGlobal>
 
 #include <vector>
@@ -59,12 +61,15 @@ private:
         double max;
     };
 
+    // The blocks of a long recording fill megabytes, written at once while it is read.
+    using Nodes = std::vector<Node, LargeArrayAllocator<Node>>;
+
     // Recomputes the levels above the blocks from block `firstChanged` on.
     void updateLevels(qint64 firstChanged);
 
     // mLevels[0] holds one node per block (the last may be partial); every higher level holds
     // one node per pair of nodes below it. Empty nodes hold +inf and -inf.
-    std::vector<std::vector<Node>> mLevels;
+    std::vector<Nodes> mLevels;
     qint64 mCount = 0;
 };
 
@@ -81,7 +86,7 @@ public:
     MinMaxPyramid finish(const double *values, qint64 count);
 
 private:
-    std::vector<Node> m_blocks;
+    Nodes m_blocks;
     std::vector<char> m_done;
 };
 

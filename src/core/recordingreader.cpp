@@ -3,6 +3,7 @@
 #include "bytesource.h"
 #include "chunkedtext.h"
 #include "csvfields.h"
+#include "largearrays.h"
 #include "numberparse.h"
 #include "quotedtext.h"
 #include "readingerrors.h"
@@ -13,6 +14,10 @@
 
 #include <QFile>
 #include <QThread>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -34,8 +39,38 @@ QString cancelledMessage()
 
 // Where a block of whole lines is cut so that it holds at most `most` lines: after its most-th
 // LF, or its end. *lines is set to the lines it then holds.
+// The LFs in [p, end), 16 bytes at a time where the processor has SSE2: the reading thread
+// counts every block's lines, and one memchr per line costs several times as much.
+qint64 countLfs(const char *p, const char *end)
+{
+    qint64 count = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        // Byte counters, emptied before any of them can pass 255.
+        __m128i counters = zero;
+        for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(bytes, lf));
+        }
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+    }
+#endif
+    return count + std::count(p, end, '\n');
+}
+
 const char *cutAfterLines(const char *begin, const char *end, int most, int *lines)
 {
+    // Mostly a block holds fewer lines than are still to come, and ends after an LF.
+    if (begin != end && end[-1] == '\n') {
+        const qint64 all = countLfs(begin, end);
+        if (all <= most) {
+            *lines = int(all);
+            return end;
+        }
+    }
     int count = 0;
     const char *p = begin;
     while (count < most) {
@@ -269,7 +304,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         try {
             for (int k = 0; k < 4; ++k) {
                 arrays[k].grow(to);
-                adviseHugePages(arrays[k].data(), qint64(to) * qint64(sizeof(double)));
+                LargeArrays::adviseHugePages(arrays[k].data(), qint64(to) * qint64(sizeof(double)));
                 state.values[k] = arrays[k].data();
                 pyramids[k].grow(to);
                 statistics[k].grow(to);

@@ -14,10 +14,6 @@
 // the read that calls it, and plain numbers never leave the fast path.
 namespace RecordingReading {
 
-// The sample buffers run to hundreds of megabytes, first touched page by page when they are
-// sized; huge pages make that hundreds of page faults instead of hundreds of thousands.
-void adviseHugePages(const void *data, qint64 bytes);
-
 // Fields the fast path does not take: quoted ones, junk, long mantissas, "inf" and the like.
 template <char Separator>
 Q_NEVER_INLINE const char *readAwkwardField(const char *p, const char *end, bool decimalComma,
