@@ -22,16 +22,12 @@ void *allocate(std::size_t bytes);
 } // namespace LargeArrays
 
 // An allocator for std::vector with LargeArrays' memory.
-template <typename T>
-struct LargeArrayAllocator
+template <typename T> struct LargeArrayAllocator
 {
     using value_type = T;
 
     LargeArrayAllocator() = default;
-    template <typename U>
-    LargeArrayAllocator(const LargeArrayAllocator<U> &)
-    {
-    }
+    template <typename U> LargeArrayAllocator(const LargeArrayAllocator<U> &) {}
 
     T *allocate(std::size_t count)
     {
@@ -44,16 +40,8 @@ struct LargeArrayAllocator
     }
     void deallocate(T *data, std::size_t) { std::free(data); }
 
-    template <typename U>
-    bool operator==(const LargeArrayAllocator<U> &) const
-    {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const LargeArrayAllocator<U> &) const
-    {
-        return false;
-    }
+    template <typename U> bool operator==(const LargeArrayAllocator<U> &) const { return true; }
+    template <typename U> bool operator!=(const LargeArrayAllocator<U> &) const { return false; }
 };
 
 #endif
