@@ -79,6 +79,17 @@ grep -q '^broken.csv,.*"refused: The file contains no recording' out2.csv ||
   fail "refused row: $(cat out2.csv)"
 grep -q '^count,refused,1' out2.csv || fail "CSV counts: $(cat out2.csv)"
 
+# The reference is one of the run's inputs: a summary onto it is refused, and it stays whole.
+cp good.csv before.csv
+set +e
+env -u DISPLAY "$BIN" --template band.html --output-dir out4 --summary good.csv inside.csv 2>err
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || fail "a summary onto the reference should exit 1, got $rc"
+grep -q 'the summary would overwrite the reference recording .*/good.csv of the template' err ||
+  fail "no refusal naming the reference: $(cat err)"
+cmp -s before.csv good.csv || fail "the reference changed"
+
 # Without its reference file the template still writes reports; the band check is not
 # evaluated and the warning names the file.
 mkdir lone && cp band.html example-template-diagram-cc7870a8bf562605.svg lone/

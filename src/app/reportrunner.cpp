@@ -15,6 +15,7 @@
 #include "resultslog.h"
 #include "standardoutput.h"
 #include "templatefields.h"
+#include "templatereference.h"
 #include "userfields.h"
 
 #include <QDir>
@@ -137,8 +138,12 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             inputs.insert(id, what);
     };
     addInput(commandLine.templatePath, tr("the template %1").arg(native(commandLine.templatePath)));
+    QString noReference;
+    const QString reference = TemplateReference::source(&maker.templateDocument(), &noReference);
     for (const QString &file : qAsConst(templateFiles))
-        addInput(file, tr("the picture or diagram %1 of the template").arg(native(file)));
+        addInput(file, file == reference
+                           ? tr("the reference recording %1 of the template").arg(native(file))
+                           : tr("the picture or diagram %1 of the template").arg(native(file)));
     for (const QString &recording : plan.allRecordings())
         addInput(recording, tr("the recording %1").arg(native(recording)));
     for (const auto &[account, refusal] :
