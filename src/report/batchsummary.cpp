@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,9 +14,20 @@
 
 namespace {
 
+// A spreadsheet takes a cell starting with = + - @ (or a tab or CR before one) as a formula,
+// and names, check names and fields come from files of others: such a cell gets an apostrophe
+// in front, which spreadsheets show as text. Signed numbers with their unit stay as they are.
+bool readsAsFormula(const QString &text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("^[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?( [\\p{L}%\\x{B0}/]+)?$"));
+    return !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.at(0)) &&
+           !number.match(text).hasMatch();
+}
+
 QByteArray csvField(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
+    QByteArray bytes = (readsAsFormula(text) ? QLatin1Char('\'') + text : text).toUtf8();
     if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\n') ||
         bytes.contains('\r')) {
         bytes.replace('"', "\"\"");

@@ -52,6 +52,8 @@ class TstBatchSummary : public QObject
 
 private slots:
     void csv();
+    void csvCellsNeverReadAsFormulas_data();
+    void csvCellsNeverReadAsFormulas();
     void document();
     void written_data();
     void written();
@@ -75,6 +77,41 @@ void TstBatchSummary::csv()
         "count,no checks,0\r\n"
         "count,refused,1\r\n";
     QCOMPARE(summary.csv(), expected);
+}
+
+void TstBatchSummary::csvCellsNeverReadAsFormulas_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("cell");
+
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("plus command") << "+1+cmd|' /C calc'!A0" << QByteArray("'+1+cmd|' /C calc'!A0");
+    QTest::newRow("minus formula") << "-2+3" << QByteArray("'-2+3");
+    QTest::newRow("at") << "@SUM(A1)" << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab first") << "\t=1" << QByteArray("'\t=1");
+    QTest::newRow("negative value with unit") << "-1.5 bar" << QByteArray("-1.5 bar");
+    QTest::newRow("negative percent") << "-0.25 %" << QByteArray("-0.25 %");
+    QTest::newRow("degrees") << "-12 \u00B0C"
+                             << QByteArray("-12 \xC2\xB0"
+                                           "C");
+    QTest::newRow("exponent") << "+1e-3" << QByteArray("+1e-3");
+    QTest::newRow("plain text") << "ok = fine" << QByteArray("ok = fine");
+}
+
+// The check names and fields come from a template, the recording's name from whoever made it.
+void TstBatchSummary::csvCellsNeverReadAsFormulas()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, cell);
+
+    BatchSummary summary({QStringLiteral("note")});
+    summary.addReport(QStringLiteral("/runs/a.csv"), {{QStringLiteral("note"), value}},
+                      holdProcedure(), result(true), QStringLiteral("/out/a.pdf"));
+    summary.addRefused(QStringLiteral("/runs/=1+1.csv"), QStringLiteral("unreadable"));
+    const QList<QByteArray> lines = summary.csv().split('\n');
+    QCOMPARE(lines.value(1), "a.csv,," + cell + ",PASS,,a.pdf\r");
+    QCOMPARE(lines.value(2), QByteArray("'=1+1.csv,,,refused: unreadable,,\r"));
 }
 
 void TstBatchSummary::document()
