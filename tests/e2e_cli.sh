@@ -98,6 +98,20 @@ grep -q '^tracebook: run1.csv: Cannot write pipe: it is a FIFO (named pipe), not
   fail "no line naming the FIFO"
 [ -p pipe ] || fail "the FIFO was replaced"
 
+# A FIFO as recording is refused, never opened, also where --results hashes what was read
+# and --skip-up-to-date what was made before.
+for extra in "--results fifo.jsonl" "--skip-up-to-date --results fifo.jsonl"; do
+  set +e
+  # shellcheck disable=SC2086
+  timeout 60 "$BIN" --template report.html --output-dir fifo-out $extra pipe 2> err
+  rc=$?
+  set -e
+  [ "$rc" -eq 1 ] || fail "FIFO recording with $extra: exit $rc, expected 1"
+  grep -q '^tracebook: pipe: .*pipe' err || fail "no line naming the FIFO recording: $(cat err)"
+  grep -q '"recording":"[^"]*pipe","recordingSha256":null' fifo.jsonl ||
+    grep -q '"recordingSha256":null' fifo.jsonl || fail "results line: $(cat fifo.jsonl)"
+done
+
 # A report that would overwrite one of the run's inputs is refused before
 # anything is written, however the output is spelt: the recording, the
 # template, a link to the recording, a picture of the template, and with

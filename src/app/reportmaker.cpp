@@ -166,7 +166,9 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     };
     const bool recorded = m_commandLine.batch.skipUpToDate && !toStandardOutput;
     UpToDateCheck::Inputs inputs = m_inputs;
-    if (recorded || !m_commandLine.results.isEmpty())
+    // The results line takes the hash the report's provenance makes anyway; only the check
+    // for a report up to date needs it before.
+    if (recorded)
         inputs.recordingSha256 = ResultsLog::sha256(input);
     if (recorded) {
         const QJsonObject stored = UpToDateCheck::storedResult(output, inputs);
@@ -191,6 +193,8 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     // Every way out of this recording leaves its line in the results.
     const auto failed = [&](const QString &file, const QString &reason) {
         outcome.messages << failureLine(file, reason);
+        if (inputs.recordingSha256.isEmpty() && !m_commandLine.results.isEmpty())
+            inputs.recordingSha256 = ResultsLog::sha256(input);
         outcome.result = m_results.line(input, inputs.recordingSha256, QString(), values,
                                         m_procedure, judged ? &result : nullptr, oneLine(reason));
         return outcome;
@@ -222,6 +226,9 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     values.insert(m_userValues);
     if (!provenance.addFields(&values, &error))
         return failed(input, error);
+    if (inputs.recordingSha256.isEmpty())
+        inputs.recordingSha256 =
+            values.value(QString::fromLatin1(ReportProvenance::RecordingSha256Field));
     const QStringList printedFields = TemplateFields::names(doc.get());
     TemplateFields::fill(doc.get(), values);
     // A report without its diagram is no report: nothing is written for this recording.

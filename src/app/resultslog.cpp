@@ -1,5 +1,6 @@
 #include "resultslog.h"
 
+#include "bytesource.h"
 #include "outputtarget.h"
 #include "proceduretexts.h"
 
@@ -34,9 +35,17 @@ ResultsLog::ResultsLog(const QString &templatePath)
 
 QString ResultsLog::sha256(const QString &fileName, QString *errorString)
 {
-    QFile file(fileName);
+    // Regular files only: a recording or report path may be a pipe, which would block.
+    QFile file;
+    qint64 size = 0;
+    QString why;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+    if (!RecordingReading::openRegularFile(fileName, &file, &size, &why)) {
+        if (errorString)
+            *errorString = why;
+        return QString();
+    }
+    if (!hash.addData(&file)) {
         if (errorString)
             *errorString = file.errorString();
         return QString();
