@@ -6,9 +6,11 @@
 // reports, best of three with a warm cache: mapping the file and counting its lines (and, for
 // reference, the same through readAll), RecordingReader::readFile, handing the samples to four
 // graphs of a QCustomPlot as the window does, and the first replot of a 700 x 400 plot; then the
-// ratio of the three together to the reading floor.
+// ratio of the three together to the reading floor. Below each row: a second floor, taking
+// the values' memory fresh from the system.
 // --naive adds, for N up to 200000, the obvious QTextStream + split + setData way.
 
+#include "largearrays.h"
 #include "recordingreader.h"
 
 #include "benchrecording.h"
@@ -19,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <qcustomplot.h>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +94,28 @@ qint64 readAllAndCountLines(const QString &path)
         return -1;
     const QByteArray data = file.readAll();
     return countLines(data.constData(), data.constData() + data.size());
+}
+
+// Another floor: taking fresh memory for the four channels' values from the system, as any
+// reader that keeps them as doubles must, each page written once. In a virtual machine this
+// can cost as much as parsing them.
+double freshValuesMemory(int samples)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (int k = 0; k < 4; ++k) {
+        // Straight from the system: malloc would hand back what the last round gave it.
+        const std::size_t bytes = std::size_t(samples) * sizeof(double);
+        void *data =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED)
+            return -1;
+        LargeArrays::adviseHugePages(data, qint64(bytes));
+        for (std::size_t i = 0; i < bytes; i += 4096)
+            static_cast<volatile char *>(data)[i] = 1;
+        munmap(data, bytes);
+    }
+    return timer.nsecsElapsed() / 1e6;
 }
 
 // What the window does with a recording's values: key and value pairs for each graph.
@@ -229,6 +255,12 @@ int main(int argc, char *argv[])
         std::printf("%10d %8.1f %8.1f ms %10.1f ms %8.1f ms %6.2f ms %6.1f ms %8.1f ms %6.2fx\n",
                     rec.sampleCount(), megabytes, readCount, readAllCount, readFile, setData,
                     replot, total, total / readCount);
+
+        double fresh = std::numeric_limits<double>::max();
+        for (int run = 0; run < Runs; ++run)
+            fresh = std::min(fresh, freshValuesMemory(rec.sampleCount()));
+        std::printf("%10s fresh memory for the values, every page written once: %.1f ms\n", "",
+                    fresh);
 
         if (naive && rec.sampleCount() <= 200000) {
             rec = Recording();
