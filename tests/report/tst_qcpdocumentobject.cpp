@@ -466,8 +466,11 @@ void TestQCPDocumentObject::textsSurviveTheirRoundTrip()
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QVERIFY2(texts.contains(QStringLiteral("5.0 ") + shown), qPrintable(texts.join(" | ")));
-    QVERIFY2(texts.contains(QStringLiteral("P1 ") + shown), qPrintable(texts.join(" | ")));
+    // A character that the label's font lacks is drawn in another font, in a text element of
+    // its own, so a label may be split; which fonts are installed decides where.
+    const QString read = texts.join(QString());
+    QVERIFY2(read.contains(QStringLiteral("5.0 ") + shown), qPrintable(texts.join(" | ")));
+    QVERIFY2(read.contains(QStringLiteral("P1 ") + shown), qPrintable(texts.join(" | ")));
 }
 
 // A plot holding what a diagram never does (a pixmap) cannot be read back: the caller learns
