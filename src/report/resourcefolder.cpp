@@ -153,7 +153,8 @@ QImage ResourceFolder::picture(const QUrl &name, QString *why, qint64 *pixelBudg
     return PictureLimits::read(&file, PictureLimits::shownFormats(), why, pixelBudget);
 }
 
-DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *byteBudget) const
+DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *byteBudget,
+                                       DiagramPicture::Parsing parsing) const
 {
     QString path;
     if (resolve(name, &path, why) != File) {
@@ -184,7 +185,7 @@ DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *b
         *why = file.errorString();
         return DiagramPicture();
     }
-    return DiagramPicture::fromSvg(bytes, why);
+    return DiagramPicture::fromSvg(bytes, why, parsing);
 }
 
 QString ResourceFolder::canonicalPath(const QUrl &name) const
