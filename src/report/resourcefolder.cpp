@@ -180,7 +180,10 @@ DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *b
     }
     if (byteBudget)
         *byteBudget -= file.size();
-    const QByteArray bytes = file.read(PictureLimits::maxDiagramBytes + 1);
+    // As large as the file, not as the bound: a buffer of the bound's size for every diagram
+    // costs more than reading one. A byte more shows a file grown meanwhile, which fromSvg
+    // still refuses past the bound.
+    const QByteArray bytes = file.read(file.size() + 1);
     if (file.error() != QFileDevice::NoError) {
         *why = file.errorString();
         return DiagramPicture();
