@@ -506,14 +506,14 @@ bool MainWindow::load(const QString &f)
     QString error;
     QStringList problems;
     QTextDocument *doc = ui->textEdit->document();
-    // Diagrams of the template before are no longer parsed for it.
-    qDeleteAll(doc->findChildren<DeferredDiagrams *>(QString(), Qt::FindDirectChildrenOnly));
     // The template shows first; its diagrams are parsed when drawn or meanwhile in the background.
     if (!TemplateFile::load(doc, f, &error, &problems, nullptr, DiagramPicture::ParseWhenDrawn)) {
         showError(tr("The template %1 could not be opened; the report is unchanged.\n%2")
                       .arg(QDir::toNativeSeparators(f), error));
         return false;
     }
+    // The diagrams of the template before are gone with it.
+    qDeleteAll(doc->findChildren<DeferredDiagrams *>(QString(), Qt::FindDirectChildrenOnly));
     setCurrentFileName(f);
     RecentFiles::add(RecentFiles::Templates, f);
     procedureControls->evaluate();
