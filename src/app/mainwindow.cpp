@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "controlhints.h"
+#include "deferreddiagrams.h"
 #include "diagramtoolbar.h"
 #include "editorzoom.h"
 #include "filedrophandler.h"
@@ -504,18 +505,27 @@ bool MainWindow::load(const QString &f)
 {
     QString error;
     QStringList problems;
-    if (!TemplateFile::load(ui->textEdit->document(), f, &error, &problems)) {
+    QTextDocument *doc = ui->textEdit->document();
+    // The template shows first; its diagrams are parsed when drawn or meanwhile in the background.
+    if (!TemplateFile::load(doc, f, &error, &problems, nullptr, DiagramPicture::ParseWhenDrawn)) {
         showError(tr("The template %1 could not be opened; the report is unchanged.\n%2")
                       .arg(QDir::toNativeSeparators(f), error));
         return false;
     }
+    // The diagrams of the template before are gone with it.
+    qDeleteAll(doc->findChildren<DeferredDiagrams *>(QString(), Qt::FindDirectChildrenOnly));
     setCurrentFileName(f);
     RecentFiles::add(RecentFiles::Templates, f);
     procedureControls->evaluate();
-    if (!problems.isEmpty())
-        showError(tr("The template %1 was opened, but these pictures and diagrams were left "
-                     "out:\n%2")
-                      .arg(QDir::toNativeSeparators(f), QuotedText::lines(problems)));
+    const auto reportLeftOut = [this, f](const QStringList &leftOut) {
+        if (!leftOut.isEmpty())
+            showError(tr("The template %1 was opened, but these pictures and diagrams were left "
+                         "out:\n%2")
+                          .arg(QDir::toNativeSeparators(f), QuotedText::lines(leftOut)));
+    };
+    auto *diagrams = new DeferredDiagrams(doc, doc);
+    connect(diagrams, &DeferredDiagrams::finished, this, reportLeftOut);
+    reportLeftOut(problems);
     return true;
 }
 

@@ -8,7 +8,8 @@
 // MeasurementTable over MeasurementStatistics. In the report, QCPDocumentObject draws an embedded
 // diagram (a DiagramPicture: SVG with its redraw state), MeasurementReport writes a measurement as
 // a text table, ReportDocument keeps the report's pictures to its own folder, TemplateFile and
-// PictureImport read and write templates with their pictures and diagrams beside them, and
+// PictureImport read and write templates with their pictures and diagrams beside them
+// (DeferredDiagrams parses a loaded template's diagrams in the background), and
 // PdfExport prints the report. RecordingLoader runs RecordingReader off the GUI thread, with
 // its progress in the status label and Esc to cancel, and hands the finished Recording to
 // applyRecording.

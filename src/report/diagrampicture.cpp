@@ -3,10 +3,12 @@
 #include "picturelimits.h"
 #include "quotedtext.h"
 
+#include <QMutexLocker>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -29,15 +31,24 @@ struct TextRun
 
 } // namespace
 
-struct DiagramPicture::Data
+// What a parse gave: the drawing, or why there is none.
+struct DiagramPicture::Parsed
 {
-    QByteArray svg;
-    QSizeF size;
+    QString failure;
     QRectF viewBox;
     bool hasState = false;
     DiagramState state;
     QSvgRenderer renderer;
     QVector<TextRun> texts;
+};
+
+struct DiagramPicture::Data
+{
+    QByteArray svg;
+    // Known before the parse, so a page is laid out once.
+    QSizeF size;
+    QMutex mutex;
+    QSharedPointer<Parsed> parsed;
 };
 
 namespace {
@@ -265,46 +276,136 @@ bool inspect(const QByteArray &svg, QString *description, QVector<TextRun> *text
     return true;
 }
 
+// The view box of the root element, when it is plainly there in whole
+// pixels, as QSvgGenerator writes it (so QtSvg reads the same numbers); the
+// full parse decides everything else.
+bool rootSize(const QByteArray &svg, QSizeF *size)
+{
+    static const QRegularExpression numbers(
+        QStringLiteral("^\\s*-?\\d{1,9}[\\s,]+-?\\d{1,9}[\\s,]+(\\d{1,9})[\\s,]+(\\d{1,9})\\s*$"));
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (xml.name() != QLatin1String("svg"))
+                return false;
+            const QRegularExpressionMatch match =
+                numbers.match(xml.attributes().value(QLatin1String("viewBox")).toString());
+            if (!match.hasMatch())
+                return false;
+            bool widthOk = false;
+            bool heightOk = false;
+            *size =
+                QSizeF(match.captured(1).toDouble(&widthOk), match.captured(2).toDouble(&heightOk));
+            return widthOk && heightOk && sizeIsSane(*size);
+        }
+        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Characters:
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
-DiagramPicture DiagramPicture::fromSvg(const QByteArray &svg, QString *why)
+QSharedPointer<DiagramPicture::Parsed> DiagramPicture::parseSvg(const QByteArray &svg)
+{
+    QSharedPointer<Parsed> parsed(new Parsed);
+    // Parsed on a worker, drawn by the window.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && parsed->renderer.thread() != app->thread())
+        parsed->renderer.moveToThread(app->thread());
+    QString description;
+    QByteArray drawing;
+    if (!inspect(svg, &description, &parsed->texts, &drawing, &parsed->failure))
+        return parsed;
+    QSvgRenderer &renderer = parsed->renderer;
+    if (!renderer.load(drawing) || !renderer.isValid()) {
+        parsed->failure = tr("it is not a valid SVG drawing");
+        return parsed;
+    }
+    parsed->viewBox = renderer.viewBoxF();
+    if (!sizeIsSane(parsed->viewBox.size()) || !sizeIsSane(QSizeF(renderer.defaultSize()))) {
+        parsed->failure = tr("its declared size is not that of a diagram");
+        return parsed;
+    }
+    parsed->hasState = DiagramState::fromJson(description.trimmed().toUtf8(), &parsed->state);
+    return parsed;
+}
+
+DiagramPicture DiagramPicture::fromSvg(const QByteArray &svg, QString *why, Parsing parsing)
 {
     QString reason;
     if (svg.size() > PictureLimits::maxDiagramBytes) {
         reason = tr("at %1 bytes it is larger than the %2 MB a diagram may have")
                      .arg(svg.size())
                      .arg(PictureLimits::maxDiagramBytes / (1024 * 1024));
-    }
-    QString description;
-    QVector<TextRun> texts;
-    QByteArray drawing;
-    if (reason.isEmpty())
-        inspect(svg, &description, &texts, &drawing, &reason);
-
-    DiagramPicture picture;
-    if (reason.isEmpty()) {
-        picture.d.reset(new Data);
-        Data &data = *picture.d;
-        data.texts = texts;
-        if (!data.renderer.load(drawing) || !data.renderer.isValid()) {
-            reason = tr("it is not a valid SVG drawing");
-        } else {
-            data.viewBox = data.renderer.viewBoxF();
-            data.size = data.viewBox.size();
-            if (!sizeIsSane(data.size) || !sizeIsSane(QSizeF(data.renderer.defaultSize())))
-                reason = tr("its declared size is not that of a diagram");
-        }
-        if (reason.isEmpty()) {
-            data.svg = svg;
-            data.hasState = DiagramState::fromJson(description.trimmed().toUtf8(), &data.state);
-        }
-    }
-    if (!reason.isEmpty()) {
         if (why)
             *why = reason;
         return DiagramPicture();
     }
+    DiagramPicture picture;
+    picture.d.reset(new Data);
+    picture.d->svg = svg;
+    // Anything unusual about the root is left to the full parse, which names it.
+    if (parsing == ParseWhenDrawn && rootSize(svg, &picture.d->size))
+        return picture;
+
+    const QSharedPointer<Parsed> parsed = parseSvg(svg);
+    if (!parsed->failure.isEmpty()) {
+        if (why)
+            *why = parsed->failure;
+        return DiagramPicture();
+    }
+    picture.d->size = parsed->viewBox.size();
+    picture.d->parsed = parsed;
     return picture;
+}
+
+QSharedPointer<DiagramPicture::Parsed> DiagramPicture::parsed() const
+{
+    if (!d)
+        return {};
+    {
+        QMutexLocker lock(&d->mutex);
+        if (d->parsed)
+            return d->parsed;
+    }
+    // Parsed outside the lock: a window waiting to paint never waits for a
+    // worker's parse of the same picture, it makes its own.
+    QSharedPointer<Parsed> fresh = parseSvg(d->svg);
+    if (fresh->failure.isEmpty() && fresh->viewBox.size() != d->size) {
+        QSharedPointer<Parsed> refused(new Parsed);
+        refused->failure = tr("its declared size is not that of a diagram");
+        fresh = refused;
+    }
+    QMutexLocker lock(&d->mutex);
+    if (!d->parsed)
+        d->parsed = fresh;
+    return d->parsed;
+}
+
+bool DiagramPicture::isParsed() const
+{
+    if (!d)
+        return false;
+    QMutexLocker lock(&d->mutex);
+    return !d->parsed.isNull();
+}
+
+bool DiagramPicture::parse(QString *why) const
+{
+    const QSharedPointer<Parsed> result = parsed();
+    if (!result)
+        return false;
+    if (why)
+        *why = result->failure;
+    return result->failure.isEmpty();
 }
 
 QByteArray DiagramPicture::svg() const
@@ -319,29 +420,35 @@ QSizeF DiagramPicture::size() const
 
 bool DiagramPicture::hasState() const
 {
-    return d && d->hasState;
+    const QSharedPointer<Parsed> result = parsed();
+    return result && result->hasState;
 }
 
 DiagramState DiagramPicture::state() const
 {
-    return d ? d->state : DiagramState();
+    const QSharedPointer<Parsed> result = parsed();
+    return result ? result->state : DiagramState();
 }
 
 void DiagramPicture::paint(QPainter *painter, const QRectF &target) const
 {
     if (!d || !target.isValid())
         return;
-    d->renderer.render(painter, target);
-    if (d->texts.isEmpty())
+    const QSharedPointer<Parsed> parsed = this->parsed();
+    if (!parsed->failure.isEmpty())
+        return;
+    parsed->renderer.render(painter, target);
+    if (parsed->texts.isEmpty())
         return;
     // The view box mapped onto target, as QSvgRenderer does.
-    const QTransform toTarget = QTransform::fromTranslate(-d->viewBox.x(), -d->viewBox.y()) *
-                                QTransform::fromScale(target.width() / d->viewBox.width(),
-                                                      target.height() / d->viewBox.height()) *
+    const QRectF &viewBox = parsed->viewBox;
+    const QTransform toTarget = QTransform::fromTranslate(-viewBox.x(), -viewBox.y()) *
+                                QTransform::fromScale(target.width() / viewBox.width(),
+                                                      target.height() / viewBox.height()) *
                                 QTransform::fromTranslate(target.x(), target.y());
     painter->save();
     const QTransform world = painter->worldTransform();
-    for (const TextRun &run : qAsConst(d->texts)) {
+    for (const TextRun &run : parsed->texts) {
         // A 100 pixel font scaled down, so fractional sizes keep their size.
         const qreal scale = run.pixelSize / 100;
         painter->setWorldTransform(QTransform::fromScale(scale, scale) *

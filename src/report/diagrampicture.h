@@ -24,9 +24,17 @@ class DiagramPicture
 public:
     DiagramPicture() = default;
 
-    static DiagramPicture fromSvg(const QByteArray &svg, QString *why);
+    enum Parsing { ParseNow, ParseWhenDrawn };
+    // With ParseWhenDrawn only the size bound and the root element are
+    // checked here; the rest of the checks come with the parse, and a picture
+    // failing them draws nothing.
+    static DiagramPicture fromSvg(const QByteArray &svg, QString *why, Parsing parsing = ParseNow);
 
     bool isNull() const { return !d; }
+    bool isParsed() const;
+    // Parses now if that has not happened yet; false and *why when the
+    // picture cannot be drawn.
+    bool parse(QString *why = nullptr) const;
     QByteArray svg() const;
     // Size in pixels, from the view box.
     QSizeF size() const;
@@ -40,7 +48,10 @@ public:
     bool operator!=(const DiagramPicture &other) const { return d != other.d; }
 
 private:
+    struct Parsed;
     struct Data;
+    static QSharedPointer<Parsed> parseSvg(const QByteArray &svg);
+    QSharedPointer<Parsed> parsed() const;
     QSharedPointer<Data> d;
 };
 

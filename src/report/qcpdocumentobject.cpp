@@ -168,12 +168,15 @@ QTextCharFormat QCPDocumentObject::generatePlotFormat(QCustomPlot *plot, int wid
     return pictureFormat(diagram);
 }
 
-QTextCharFormat QCPDocumentObject::pictureFormat(const DiagramPicture &picture)
+QTextCharFormat QCPDocumentObject::pictureFormat(const DiagramPicture &picture,
+                                                 const QTextImageFormat &source)
 {
     QTextCharFormat format;
     format.setObjectType(PlotTextFormat);
     if (!picture.isNull())
         format.setProperty(PicturePropertyId, QVariant::fromValue(picture));
+    if (source.isValid())
+        format.setProperty(SourcePropertyId, QVariant::fromValue<QTextFormat>(source));
     return format;
 }
 
@@ -182,4 +185,11 @@ DiagramPicture QCPDocumentObject::picture(const QTextFormat &format)
     if (format.objectType() != PlotTextFormat)
         return DiagramPicture();
     return qvariant_cast<DiagramPicture>(format.property(PicturePropertyId));
+}
+
+QTextImageFormat QCPDocumentObject::source(const QTextFormat &format)
+{
+    if (format.objectType() != PlotTextFormat)
+        return QTextImageFormat();
+    return format.property(SourcePropertyId).value<QTextFormat>().toImageFormat();
 }

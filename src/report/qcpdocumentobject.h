@@ -21,6 +21,8 @@ class QCPDocumentObject : public QObject, public QTextObjectInterface
 public:
     enum { PlotTextFormat = QTextFormat::UserObject + 3902 };
     enum { PicturePropertyId = 1 };
+    // The picture a diagram not yet parsed was loaded from, to put back if its parse fails.
+    enum { SourcePropertyId = 2 };
 
     explicit QCPDocumentObject(QObject *parent = nullptr);
 
@@ -40,9 +42,11 @@ public:
     static QTextCharFormat generatePlotFormat(QCustomPlot *plot, int width, int height,
                                               double msPerKey = 1.0,
                                               QString *errorString = nullptr);
-    static QTextCharFormat pictureFormat(const DiagramPicture &picture);
+    static QTextCharFormat pictureFormat(const DiagramPicture &picture,
+                                         const QTextImageFormat &source = QTextImageFormat());
     // The diagram a format carries; null for anything else.
     static DiagramPicture picture(const QTextFormat &format);
+    static QTextImageFormat source(const QTextFormat &format);
 };
 
 #endif // QCPDOCUMENTOBJECT_H

@@ -153,7 +153,8 @@ QImage ResourceFolder::picture(const QUrl &name, QString *why, qint64 *pixelBudg
     return PictureLimits::read(&file, PictureLimits::shownFormats(), why, pixelBudget);
 }
 
-DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *byteBudget) const
+DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *byteBudget,
+                                       DiagramPicture::Parsing parsing) const
 {
     QString path;
     if (resolve(name, &path, why) != File) {
@@ -179,12 +180,15 @@ DiagramPicture ResourceFolder::diagram(const QUrl &name, QString *why, qint64 *b
     }
     if (byteBudget)
         *byteBudget -= file.size();
-    const QByteArray bytes = file.read(PictureLimits::maxDiagramBytes + 1);
+    // As large as the file, not as the bound: a buffer of the bound's size for every diagram
+    // costs more than reading one. A byte more shows a file grown meanwhile, which fromSvg
+    // still refuses past the bound.
+    const QByteArray bytes = file.read(file.size() + 1);
     if (file.error() != QFileDevice::NoError) {
         *why = file.errorString();
         return DiagramPicture();
     }
-    return DiagramPicture::fromSvg(bytes, why);
+    return DiagramPicture::fromSvg(bytes, why, parsing);
 }
 
 QString ResourceFolder::canonicalPath(const QUrl &name) const

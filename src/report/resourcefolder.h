@@ -48,7 +48,8 @@ public:
     // A stored diagram, or a null picture and the reason. With byteBudget, a
     // file larger than what is left in it is refused unread, and one that is
     // read takes its size from it.
-    DiagramPicture diagram(const QUrl &name, QString *why, qint64 *byteBudget = nullptr) const;
+    DiagramPicture diagram(const QUrl &name, QString *why, qint64 *byteBudget = nullptr,
+                           DiagramPicture::Parsing parsing = DiagramPicture::ParseNow) const;
     // The file a name stands for, as it is on disk (links followed); empty
     // for data: URLs and names that are refused or missing.
     QString canonicalPath(const QUrl &name) const;

@@ -371,7 +371,8 @@ protected:
 // with each picture already in place, so no name of the template is ever
 // looked up anywhere else and the whole is laid out once.
 bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
-              QStringList *problems, QStringList *files, QString *refusal)
+              QStringList *problems, QStringList *files, QString *refusal,
+              DiagramPicture::Parsing parsing)
 {
     ParsedTemplate staging;
     ResourceFolder::setTemplateFile(&staging, fileName);
@@ -383,7 +384,8 @@ bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
     PictureRuns::join(&staging);
     LayoutBounds::clamp(&staging);
     const ResourceFolder folder(ResourceFolder::folderOf(&staging));
-    TemplateResources resources(folder.folder());
+    TemplateResources resources(folder.folder(), PictureLimits::maxTemplatePixels,
+                                PictureLimits::maxTemplateDiagramBytes, parsing);
     // Every file a name stands for, shown or not, so a run can keep its
     // output off them.
     const auto named = [&](const QString &name) {
@@ -397,7 +399,7 @@ bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
     QSet<QString> reported;
     const auto report = [&](const QString &name, const QString &why) {
         if (!reported.contains(name))
-            problems->append(TemplateFile::tr("%1: %2").arg(QuotedText::shortened(name), why));
+            problems->append(TemplateFile::leftOut(name, why));
         reported.insert(name);
     };
     const auto addPicture = [&](const QString &name) {
@@ -437,7 +439,8 @@ bool loadHtml(QTextDocument *doc, const QString &html, const QString &fileName,
                 continue;
             }
             // Equal neighbours share a fragment: one diagram per object character.
-            const QTextCharFormat diagramFormat = QCPDocumentObject::pictureFormat(diagram);
+            const QTextCharFormat diagramFormat = QCPDocumentObject::pictureFormat(
+                diagram, diagram.isParsed() ? QTextImageFormat() : format.toImageFormat());
             const QString text = fragment.text();
             for (int i = 0; i < text.size(); ++i) {
                 if (text.at(i) == QChar::ObjectReplacementCharacter)
@@ -547,8 +550,13 @@ bool TemplateFile::save(const QTextDocument *doc, const QString &name, QString *
     return true;
 }
 
+QString TemplateFile::leftOut(const QString &name, const QString &why)
+{
+    return tr("%1: %2").arg(QuotedText::shortened(name), why);
+}
+
 bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *errorString,
-                        QStringList *problems, QStringList *files)
+                        QStringList *problems, QStringList *files, DiagramPicture::Parsing parsing)
 {
     QByteArray data;
     if (!readTemplate(fileName, &data, errorString))
@@ -593,7 +601,7 @@ bool TemplateFile::load(QTextDocument *doc, const QString &fileName, QString *er
     doc->setUndoRedoEnabled(false);
     if (rich) {
         // A refusal here comes before doc is touched.
-        if (!loadHtml(doc, text, fileName, &found, &named, &why)) {
+        if (!loadHtml(doc, text, fileName, &found, &named, &why, parsing)) {
             doc->setUndoRedoEnabled(undo);
             setError(errorString, tr("Cannot load %1: %2").arg(native(fileName), why));
             return false;

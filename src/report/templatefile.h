@@ -1,6 +1,8 @@
 #ifndef TEMPLATEFILE_H
 #define TEMPLATEFILE_H
 
+#include "diagrampicture.h"
+
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -27,9 +29,14 @@ public:
     // Replaces doc's content. Pictures and diagrams that were left out
     // (refused, missing or broken) are listed in *problems, one per line;
     // the files in the template's folder that its pictures and diagrams name,
-    // shown or not, in *files as absolute paths.
+    // shown or not, in *files as absolute paths. Diagrams loaded with
+    // ParseWhenDrawn carry the name they were loaded from, for
+    // DeferredDiagrams; the problems of their parse are not known yet.
     static bool load(QTextDocument *doc, const QString &fileName, QString *errorString,
-                     QStringList *problems = nullptr, QStringList *files = nullptr);
+                     QStringList *problems = nullptr, QStringList *files = nullptr,
+                     DiagramPicture::Parsing parsing = DiagramPicture::ParseNow);
+    // A line of *problems: what was left out and why.
+    static QString leftOut(const QString &name, const QString &why);
 
 private:
     TemplateFile() = delete;

@@ -3,8 +3,9 @@
 #include <QUrl>
 
 TemplateResources::TemplateResources(const QString &folder, qint64 pixelBudget,
-                                     qint64 diagramByteBudget)
-    : m_folder(folder), m_pixelsLeft(pixelBudget), m_diagramBytesLeft(diagramByteBudget)
+                                     qint64 diagramByteBudget, DiagramPicture::Parsing parsing)
+    : m_folder(folder), m_pixelsLeft(pixelBudget), m_diagramBytesLeft(diagramByteBudget),
+      m_parsing(parsing)
 {
 }
 
@@ -40,6 +41,6 @@ QImage TemplateResources::picture(const QString &name, QString *why)
 DiagramPicture TemplateResources::diagram(const QString &name, QString *why)
 {
     return cached(&m_diagrams, name, why, [this](const QUrl &url, QString *reason) {
-        return m_folder.diagram(url, reason, &m_diagramBytesLeft);
+        return m_folder.diagram(url, reason, &m_diagramBytesLeft, m_parsing);
     });
 }

@@ -18,7 +18,8 @@ class TemplateResources
 public:
     explicit TemplateResources(const QString &folder,
                                qint64 pixelBudget = PictureLimits::maxTemplatePixels,
-                               qint64 diagramByteBudget = PictureLimits::maxTemplateDiagramBytes);
+                               qint64 diagramByteBudget = PictureLimits::maxTemplateDiagramBytes,
+                               DiagramPicture::Parsing parsing = DiagramPicture::ParseNow);
 
     // A decoded picture, or a null image and *why.
     QImage picture(const QString &name, QString *why);
@@ -43,6 +44,7 @@ private:
     QHash<QString, Loaded<DiagramPicture>> m_diagrams;
     qint64 m_pixelsLeft;
     qint64 m_diagramBytesLeft;
+    DiagramPicture::Parsing m_parsing;
 };
 
 #endif // TEMPLATERESOURCES_H

@@ -192,6 +192,7 @@ private slots:
 
     void loadTemplateFailureSaysWhy();
     void loadTemplateReportsLeftOut();
+    void loadTemplateReportsDamagedDiagramOnceParsed();
 
     // pictures
     void importPicture_data();
@@ -1072,6 +1073,38 @@ void TstReport::loadTemplateReportsLeftOut()
     const QImage shown =
         doc()->resource(QTextDocument::ImageResource, QUrl("ok.png")).value<QImage>();
     QCOMPARE(shown.pixelColor(0, 0), QColor(Qt::green));
+}
+
+void TstReport::loadTemplateReportsDamagedDiagramOnceParsed()
+{
+    const QByteArray head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" "
+                            "height=\"30\" viewBox=\"0 0 40 30\">";
+    write("templates/t-diagram-00000000000000bb.svg", head + "<rect width=\"40\"/></svg>");
+    // Its root is fine; what follows is cut off.
+    write("templates/t-diagram-00000000000000aa.svg", head + "<g><rect width=\"4\"");
+    const QString file = write("templates/t.html",
+                               "<html><body><p>a<img src=\"t-diagram-00000000000000aa.svg\" />b"
+                               "<img src=\"t-diagram-00000000000000bb.svg\" /></p></body></html>");
+    QString message;
+    answerNextDialog<QMessageBox>([&message](QMessageBox *box) {
+        message = box->text();
+        box->accept();
+    });
+    CoutCapture quiet;
+    QVERIFY(MainWindowTestAccess::loadTemplate(*window, file));
+    // The window shows the template before its diagrams are parsed.
+    QCOMPARE(formatAt(doc(), 1).objectType(), plotObjectType);
+    QCOMPARE(message, QString());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 10000);
+    QVERIFY2(message.contains("t.html") && message.contains("t-diagram-00000000000000aa.svg") &&
+                 message.contains("well-formed") && !message.contains("00bb"),
+             qPrintable(message));
+    // Left out as a load parsing at once leaves it out: the mark of a missing picture.
+    QVERIFY(formatAt(doc(), 1).isImageFormat());
+    QCOMPARE(formatAt(doc(), 1).toImageFormat().name(), "t-diagram-00000000000000aa.svg");
+    QCOMPARE(formatAt(doc(), 3).objectType(), plotObjectType);
+    QVERIFY(!doc()->isModified());
 }
 
 // ---------------------------------------------------------------- unsaved report

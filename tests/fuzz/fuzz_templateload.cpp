@@ -1,14 +1,13 @@
 // Loads a template the way the window does, then lays it out, paints it and
-// prints it to PDF, all offscreen. The input is the template's HTML,
-// optionally followed by a line "--diagram--" and the bytes of one more file;
-// that file is put beside the template both as a diagram
-// (t-diagram-0123456789abcdef.svg) and as a picture (p.png), so the HTML can
-// refer to it either way. Besides crashes and sanitizer reports it stops on a
-// refused load without a reason, on pictures or diagrams that do not fit
-// the page, and on an input that takes more time or memory than FuzzBudget
-// allows: whatever a template holds, it loads, lays out and prints within
-// seconds.
+// prints it to PDF, all offscreen, its diagrams parsed in the background. The input is the
+// template's HTML, optionally followed by a line "--diagram--" and the bytes of one more file; that
+// file is put beside the template both as a diagram (t-diagram-0123456789abcdef.svg) and as a
+// picture (p.png), so the HTML can refer to it either way. Besides crashes and sanitizer reports it
+// stops on a refused load without a reason, on pictures or diagrams that do not fit the page, and
+// on an input that takes more time or memory than FuzzBudget allows: whatever a template holds, it
+// loads, lays out and prints within seconds.
 
+#include "deferreddiagrams.h"
 #include "fuzzbudget.h"
 #include "pdfexport.h"
 #include "picturelimits.h"
@@ -19,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -78,10 +78,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     doc.documentLayout()->registerHandler(QCPDocumentObject::PlotTextFormat, &diagrams);
     QString error;
     QStringList problems;
-    if (!TemplateFile::load(&doc, dir.filePath(QStringLiteral("t.html")), &error, &problems)) {
+    if (!TemplateFile::load(&doc, dir.filePath(QStringLiteral("t.html")), &error, &problems,
+                            nullptr, DiagramPicture::ParseWhenDrawn)) {
         if (error.isEmpty())
             fail("a refused template without a reason");
         return 0;
+    }
+    // Drawn before the background parse is through, as the window may.
+    {
+        QImage first(620, 300, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&first);
+        doc.drawContents(&painter, QRectF(0, 0, 620, 300));
+    }
+    {
+        DeferredDiagrams deferred(&doc);
+        QEventLoop loop;
+        QObject::connect(&deferred, &DeferredDiagrams::finished, &loop, &QEventLoop::quit);
+        if (!deferred.isFinished())
+            loop.exec();
+    }
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const DiagramPicture picture = QCPDocumentObject::picture(it.fragment().charFormat());
+            if (!picture.isNull() && !picture.parse())
+                fail("a diagram that failed its parse left in the text");
+        }
     }
 
     // In the editor: every object within the text width.
