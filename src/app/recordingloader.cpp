@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QShortcut>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -77,12 +78,16 @@ void RecordingLoader::run(const std::shared_ptr<Job> &job, const RecordingReader
         job->whenDone();
 }
 
-void RecordingLoader::readAhead(const QString &path)
+void RecordingLoader::readAhead(const QString &path, const RecordingReader::Options &options)
 {
     endReadAhead();
+    // Qt takes the first thread it meets for the main thread. The reader makes a QFile at once,
+    // which without this would often be before the application is made here: the application
+    // would then belong to a thread that soon ends.
+    QThread::currentThread();
     auto job = std::make_shared<Job>();
     job->path = path;
-    job->thread = std::thread(&RecordingLoader::run, job, RecordingReader::Options());
+    job->thread = std::thread(&RecordingLoader::run, job, options);
     std::lock_guard<std::mutex> lock(aheadMutex());
     aheadJob() = job;
 }
