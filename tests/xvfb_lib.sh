@@ -2,11 +2,13 @@
 # binary started in a scratch working folder, window lookup and clicks.
 set -eu
 
-# start_display [WIDTHxHEIGHT]: a private display, 1600x1000 unless given
+# start_display [WIDTHxHEIGHT]: a private display, 1600x1000 unless given. It never resets:
+# by default the server starts over whenever its last client leaves, and a client connecting
+# meanwhile is refused, which Qt answers with an abort before the program has begun.
 start_display() {
   for n in $(seq 90 140); do
     if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
-      Xvfb :$n -screen 0 "${1:-1600x1000}x24" -nolisten tcp >/dev/null 2>&1 &
+      Xvfb :$n -screen 0 "${1:-1600x1000}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
       XVFB_PID=$!
       export DISPLAY=:$n
       for _ in $(seq 50); do

@@ -23,7 +23,8 @@ const char settingsKey[] = "editor/zoom";
 } // namespace
 
 EditorZoom::EditorZoom(QWidget *window, QToolBar *bar, QTextEdit *editor)
-    : QObject(window), m_editor(editor), m_device(1, 1, QImage::Format_RGB32)
+    : QObject(window), m_editor(editor), m_viewport(editor->viewport()),
+      m_device(1, 1, QImage::Format_RGB32)
 {
     m_in = new QAction(tr("Zoom In"), window);
     m_in->setObjectName(QStringLiteral("actionZoomIn"));
@@ -57,7 +58,7 @@ EditorZoom::EditorZoom(QWidget *window, QToolBar *bar, QTextEdit *editor)
                                   m_reset->shortcut().toString(QKeySequence::NativeText)));
     bar->addWidget(m_button);
 
-    m_editor->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     setFactor(QSettings().value(QLatin1String(settingsKey), 1.0).toReal());
     showFactor();
 }
@@ -131,7 +132,7 @@ void EditorZoom::showFactor()
 
 bool EditorZoom::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_editor->viewport() || event->type() != QEvent::Wheel)
+    if (watched != m_viewport || event->type() != QEvent::Wheel)
         return false;
     auto *wheel = static_cast<QWheelEvent *>(event);
     if (!(wheel->modifiers() & Qt::ControlModifier))

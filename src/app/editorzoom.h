@@ -49,6 +49,8 @@ private:
     void showFactor();
 
     QTextEdit *m_editor;
+    // Watched by pointer alone: its last events come while the editor is half destroyed.
+    QWidget *m_viewport;
     QToolButton *m_button;
     QAction *m_in;
     QAction *m_out;

@@ -66,7 +66,8 @@ private:
 } // namespace
 
 PageView::PageView(QTextEdit *editor)
-    : QObject(editor), m_editor(editor), m_page(ReportPages::bodySize(ReportPages::layoutDpi()))
+    : QObject(editor), m_editor(editor), m_viewport(editor->viewport()),
+      m_page(ReportPages::bodySize(ReportPages::layoutDpi()))
 {
     setObjectName(QStringLiteral("pageView"));
     // Wrapped at the paper's width whatever the editor's: a wider editor shows the paper's edge,
@@ -74,9 +75,9 @@ PageView::PageView(QTextEdit *editor)
     editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
     editor->setLineWrapColumnOrWidth(qCeil(m_page.width()));
     m_overlay = new PageBreaks(editor, this);
-    m_overlay->setGeometry(editor->viewport()->geometry());
+    m_overlay->setGeometry(m_viewport->geometry());
     m_overlay->show();
-    editor->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     auto repaint = [this] { m_overlay->update(); };
     connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, m_overlay, repaint);
     connect(editor->horizontalScrollBar(), &QScrollBar::valueChanged, m_overlay, repaint);
@@ -116,8 +117,7 @@ QVector<qreal> PageView::breaks() const
 
 bool PageView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor->viewport() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        m_overlay->setGeometry(m_editor->viewport()->geometry());
+    if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        m_overlay->setGeometry(m_viewport->geometry());
     return QObject::eventFilter(watched, event);
 }

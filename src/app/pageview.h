@@ -36,6 +36,8 @@ private:
     void keepPaged();
 
     QTextEdit *m_editor;
+    // Watched by pointer alone: its last events come while the editor is half destroyed.
+    QWidget *m_viewport;
     QWidget *m_overlay;
     QSizeF m_page;
 };

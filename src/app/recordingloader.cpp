@@ -78,16 +78,16 @@ void RecordingLoader::run(const std::shared_ptr<Job> &job, const RecordingReader
         job->whenDone();
 }
 
-void RecordingLoader::readAhead(const QString &path)
+void RecordingLoader::readAhead(const QString &path, const RecordingReader::Options &options)
 {
-    // Qt takes the first thread that asks for its thread data as the application's thread.
-    // The reading thread asks at once (its QFile), and would win against main() on a busy
-    // machine: the application then starts "not in the main() thread" and may abort.
-    QThread::currentThread();
     endReadAhead();
+    // Qt takes the first thread it meets for the main thread. The reader makes a QFile at once,
+    // which without this would often be before the application is made here: the application
+    // would then belong to a thread that soon ends.
+    QThread::currentThread();
     auto job = std::make_shared<Job>();
     job->path = path;
-    job->thread = std::thread(&RecordingLoader::run, job, RecordingReader::Options());
+    job->thread = std::thread(&RecordingLoader::run, job, options);
     std::lock_guard<std::mutex> lock(aheadMutex());
     aheadJob() = job;
 }

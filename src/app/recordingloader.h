@@ -39,8 +39,11 @@ public:
 
     // Begins reading a recording before any window exists, at the top of main, so that the
     // read overlaps building the window; the first start() for the same path takes it over as
-    // if it had begun it. A read that no loader takes is cancelled by endReadAhead().
-    static void readAhead(const QString &path);
+    // if it had begun it. A read that no loader takes is cancelled by endReadAhead(). Called
+    // in the thread that goes on to make the application, which Qt then keeps as its main one.
+    // The options are as setReadOptions() takes them, for this read alone.
+    static void readAhead(const QString &path,
+                          const RecordingReader::Options &options = RecordingReader::Options());
     static void endReadAhead();
     bool isLoading() const { return bool(m_job); }
 

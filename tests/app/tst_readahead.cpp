@@ -1,111 +1,129 @@
-// The read begun before the application exists, as main() begins it.
-#include "recordingloader.h"
+// A recording read ahead at the top of main, before the application exists, as the program starts
+// with a file: the thread that goes on to make the application must stay Qt's main thread, and
+// the window's first load takes the read over.
+//
+// This test has its own main(): the read has to begin before QApplication, and nothing of Qt may
+// see the main thread before it does, so the fixture is written with the standard library.
+#include "mainwindowtestaccess.h"
 
-#include <QApplication>
-#include <QTest>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QThread>
+#include <QtTest>
 
-#include <dirent.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 namespace {
-QThread *mainThread = nullptr;
-QtMessageHandler defaultHandler = nullptr;
-QStringList warnings;
 
-void keepWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+constexpr int Thousands = 20;
+
+std::string fixturePath;
+QStringList startWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type == QtWarningMsg)
-        warnings << message;
-    defaultHandler(type, context, message);
+        startWarnings << message;
+    previousHandler(type, context, message);
 }
+
+// 15 header lines, then thousands * 1000 samples whose first channel counts up to 999 (of 1000).
+bool writeFixture(const std::string &path, int thousands)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "Start time,1589366400\nRecorder,1111\nTrigger,0\nThreshold,0\nEdge,0\nDuration,"
+        << thousands << "\nTime base,1\nFS1,1000\nFS2,200\nFS3,20\nFS4,5\nU1,bar\nU2,C\nU3,mA\n"
+        << "U4,V\n";
+    for (int i = 0; i < thousands * 1000; ++i)
+        out << i << ',' << i % 1000 << ",20,-2,1\n";
+    return bool(out);
+}
+
 } // namespace
 
-class TestReadAhead : public QObject
+class TstReadAhead : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void applicationKeepsTheMainThread()
-    {
-        QVERIFY(mainThread);
-        QCOMPARE(qApp->thread(), mainThread);
-        QCOMPARE(QThread::currentThread(), mainThread);
-        QVERIFY2(!warnings.join('\n').contains("main() thread"), qPrintable(warnings.join('\n')));
-    }
+    void applicationOwnsTheMainThread();
+    void windowTakesTheReadOver();
 };
 
-// A recording long enough to be still in reading while the application is made, written
-// without Qt so that nothing of Qt's threads is touched in this thread before the read starts.
-std::string writeLongRecording()
+void TstReadAhead::applicationOwnsTheMainThread()
 {
-    char folder[] = "/tmp/tst_readahead.XXXXXX";
-    if (!mkdtemp(folder))
-        return std::string();
-    const std::string path = std::string(folder) + "/long.csv";
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return std::string();
-    const int samples = 4000000;
-    std::fprintf(file,
-                 "Start time,1747132800\nRecording,Long\nTrigger channel,0\n"
-                 "Trigger threshold,50\nTrigger edge,1\nDuration (thousand samples),%d\n"
-                 "Time base (ms),1\nFull scale 1,250\nFull scale 2,150\nFull scale 3,20\n"
-                 "Full scale 4,10\nUnit 1,bar\nUnit 2,C\nUnit 3,mA\nUnit 4,V\n",
-                 samples / 1000);
-    std::string lines;
-    for (int i = 0; i < 100000; ++i)
-        lines += "1,2,3,4,5\n";
-    for (int i = 0; i < samples / 100000; ++i)
-        std::fwrite(lines.data(), 1, lines.size(), file);
-    std::fclose(file);
-    return path;
+    for (const QString &warning : qAsConst(startWarnings))
+        QVERIFY2(!warning.contains(QLatin1String("thread")), qPrintable(warning));
 }
 
-// Whether this process has path open, that is, whether the reading thread has begun.
-bool isOpen(const std::string &path)
+void TstReadAhead::windowTakesTheReadOver()
 {
-    DIR *fds = opendir("/proc/self/fd");
-    bool open = false;
-    while (dirent *entry = fds ? readdir(fds) : nullptr) {
-        char target[4096];
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        const ssize_t size = readlink(link.c_str(), target, sizeof target);
-        open = open || (size > 0 && std::string(target, size_t(size)) == path);
-    }
-    if (fds)
-        closedir(fds);
-    return open;
+    MainWindow window;
+    RecordingLoader *loader = MainWindowTestAccess::recordingLoader(window);
+    QSignalSpy failed(loader, &RecordingLoader::failed);
+    // A refused file's message would wait for an answer.
+    answerNextDialog<QMessageBox>([](QMessageBox *box) { box->accept(); });
+    window.openFiles(QString::fromStdString(fixturePath), QString());
+    QVERIFY(MainWindowTestAccess::waitForLoad(window));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(MainWindowTestAccess::du(window), Thousands);
+    QCOMPARE(MainWindowTestAccess::ymax(window, 0), 99.9);
 }
 
-int main(int argc, char **argv)
+int main(int argc, char *argv[])
 {
-    defaultHandler = qInstallMessageHandler(keepWarnings);
-    const std::string path = writeLongRecording();
-    if (path.empty())
+    std::string folder = (std::filesystem::temp_directory_path() / "tst_readahead-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
         return 2;
-    RecordingLoader::readAhead(QString::fromStdString(path));
-    // The worst case of the race: the reading thread has its file open, so it has asked Qt
-    // for its thread data, and is still reading when the application is made.
-    while (!isOpen(path))
+    fixturePath = folder + "/start.csv";
+    const std::string replacement = folder + "/replacement.csv";
+    if (!writeFixture(fixturePath, Thousands) || !writeFixture(replacement, 1))
+        return 2;
+
+    // The read is held after its first chunk until the application exists: its thread has met
+    // Qt first and is still running while the application is made, whatever the timing.
+    std::atomic_bool reading{false};
+    std::atomic_bool applicationMade{false};
+    RecordingReader::Options options;
+    options.chunkSize = 4096;
+    options.progress = [&](double) {
+        reading = true;
+        while (!applicationMade)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    };
+    RecordingLoader::readAhead(QString::fromStdString(fixturePath), options);
+    for (int waited = 0; !reading; ++waited) {
+        if (waited == 10000) {
+            std::fputs("the read never reached its first chunk\n", stderr);
+            return 2;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    int status = 0;
+    }
+    // Replaced once the read has it open: a window that shows the first file took the read over
+    // instead of reading again.
+    std::filesystem::rename(replacement, fixturePath);
+
+    previousHandler = qInstallMessageHandler(collectWarnings);
+    int result = 0;
     {
         QApplication app(argc, argv);
-        mainThread = QThread::currentThread();
-        TestReadAhead test;
-        status = QTest::qExec(&test, argc, argv);
-        RecordingLoader::endReadAhead();
+        applicationMade = true;
+        qInstallMessageHandler(previousHandler);
+        TstReadAhead test;
+        result = QTest::qExec(&test, argc, argv);
     }
-    std::remove(path.c_str());
-    rmdir(path.substr(0, path.rfind('/')).c_str());
-    return status;
+    RecordingLoader::endReadAhead();
+    std::filesystem::remove_all(folder);
+    return result;
 }
 
 #include "tst_readahead.moc"
