@@ -6,6 +6,9 @@ set -eu
 # by default the server starts over whenever its last client leaves, and a client connecting
 # meanwhile is refused, which Qt answers with an abort before the program has begun.
 start_display() {
+  # The window must come up on this display, also when the caller's shell ran unit tests
+  # offscreen.
+  unset QT_QPA_PLATFORM
   for n in $(seq 90 140); do
     if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then
       Xvfb :$n -screen 0 "${1:-1600x1000}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
