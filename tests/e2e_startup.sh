@@ -21,4 +21,15 @@ rc=$?
 set -e
 APP_PID=
 [ "$rc" -eq 0 ] || { echo "exit code $rc"; cat "$WORK/stderr"; exit 1; }
+
+# Timing the start with a file the window refuses gives no figure: the diagram paints behind
+# the message box, and that paint must not count as the first paint of a recording.
+printf 'not a recording\n' > "$WORK/bad.csv"
+set +e
+(cd "$WORK" && XDG_CONFIG_HOME="$WORK/.config" timeout 60 "$BIN" --exit-after-first-paint=1 \
+  "$WORK/bad.csv" >"$WORK/probe.out" 2>"$WORK/probe.err")
+rc=$?
+set -e
+[ "$rc" -eq 1 ] || { echo "refused recording timed: exit $rc"; cat "$WORK/probe.out"; exit 1; }
+[ ! -s "$WORK/probe.out" ] || { echo "a figure for a refused recording: $(cat "$WORK/probe.out")"; exit 1; }
 echo "startup e2e passed"

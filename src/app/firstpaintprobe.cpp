@@ -34,6 +34,12 @@ bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)
     // is seen before it is handled; the timer fires once it has been.
     if (watched == m_plot && event->type() == QEvent::Paint && m_waiting &&
         !m_loader->isLoading()) {
+        // The window tells of a failed load in a message box, and the diagram paints behind
+        // it before the failure reaches this probe: that paint is no figure.
+        if (m_loader->lastOutcome() != RecordingLoader::Loaded) {
+            std::fputs("the recording was not loaded\n", stderr);
+            ::_exit(1);
+        }
         m_waiting = false;
         QTimer::singleShot(0, this, &FirstPaintProbe::painted);
     }

@@ -212,6 +212,7 @@ void RecordingLoader::finish(const std::shared_ptr<Job> &job)
     if (m_statusLabel && m_progressShown)
         m_statusLabel->setText(m_statusBefore);
     // A cancel that came after the last chunk still counts: the user asked for nothing to change.
+    m_lastOutcome = job->cancel ? Cancelled : job->ok ? Loaded : Failed;
     if (job->cancel)
         emit cancelled(job->path);
     else if (job->ok)

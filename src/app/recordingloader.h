@@ -46,6 +46,9 @@ public:
                           const RecordingReader::Options &options = RecordingReader::Options());
     static void endReadAhead();
     bool isLoading() const { return bool(m_job); }
+    // How the last load ended, known before its signal goes out.
+    enum Outcome { NoLoad, Loaded, Failed, Cancelled };
+    Outcome lastOutcome() const { return m_lastOutcome; }
 
     // How long a load runs before its progress shows.
     static constexpr int ProgressDelayMs = 300;
@@ -67,6 +70,7 @@ private:
     void stopThread();
     static void run(const std::shared_ptr<Job> &job, const RecordingReader::Options &options);
 
+    Outcome m_lastOutcome = NoLoad;
     QPointer<QWidget> m_window;
     QPointer<QLabel> m_statusLabel;
     QShortcut *m_escape; // a child of the window
