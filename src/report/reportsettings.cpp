@@ -1,5 +1,6 @@
 #include "reportsettings.h"
 
+#include "templatejsonblock.h"
 #include "userfields.h"
 
 #include <QJsonArray>
@@ -11,15 +12,7 @@ namespace {
 
 const char *const propertyName = "tracebookReportSettings";
 
-QString openTag()
-{
-    return QStringLiteral("<script type=\"application/json\" id=\"tracebook-report\">");
-}
-
-QString closeTag()
-{
-    return QStringLiteral("</script>");
-}
+const QString blockId = QStringLiteral("tracebook-report");
 
 } // namespace
 
@@ -60,28 +53,16 @@ QString ReportSettings::embed(const QString &html, const ReportSettings &setting
     const QJsonObject object{{QStringLiteral("pageFurniture"), settings.pageFurniture},
                              {QStringLiteral("header"), settings.header},
                              {QStringLiteral("fields"), fields}};
-    // '<' only occurs inside JSON strings, where \u003c means the same: no value can end the
-    // block early.
-    QString json = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    json.replace(QLatin1Char('<'), QLatin1String("\\u003c"));
-    const QString block = openTag() + QLatin1Char('\n') + json + closeTag() + QLatin1Char('\n');
-    const int head = html.indexOf(QLatin1String("</head>"), 0, Qt::CaseInsensitive);
-    if (head >= 0)
-        return QString(html).insert(head, block);
-    return block + html;
+    return TemplateJsonBlock::embed(html, blockId,
+                                    QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 ReportSettings ReportSettings::extract(QString *html, QString *problem)
 {
     ReportSettings settings;
-    const int open = html->indexOf(openTag());
-    if (open < 0)
+    QByteArray json;
+    if (!TemplateJsonBlock::extract(html, blockId, &json))
         return settings;
-    const int begin = open + openTag().size();
-    const int close = html->indexOf(closeTag(), begin, Qt::CaseInsensitive);
-    const int end = close < 0 ? html->size() : close;
-    const QByteArray json = html->mid(begin, end - begin).toUtf8();
-    html->remove(open, (close < 0 ? html->size() : close + closeTag().size()) - open);
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
