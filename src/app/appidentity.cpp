@@ -17,7 +17,7 @@ QIcon AppIdentity::applicationIcon()
     return icon;
 }
 
-void AppIdentity::apply()
+void AppIdentity::apply(Use use)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Tracebook"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tracebook"));
@@ -25,5 +25,6 @@ void AppIdentity::apply()
     QCoreApplication::setApplicationVersion(QStringLiteral(TRACEBOOK_VERSION));
     // Lets Wayland compositors and task bars find the desktop entry and icon.
     QGuiApplication::setDesktopFileName(applicationId());
-    QApplication::setWindowIcon(applicationIcon());
+    if (use == Window)
+        QApplication::setWindowIcon(applicationIcon());
 }

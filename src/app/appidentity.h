@@ -12,9 +12,12 @@ public:
     static QString applicationId(); // org.tracebook.Tracebook
     static QIcon applicationIcon();
 
-    // Sets the names, version, desktop file name and window icon on the
-    // running application; call it right after the QApplication exists.
-    static void apply();
+    enum Use { Window, NoWindow };
+    // Sets the names, version, desktop file name and, for a program that opens windows, the
+    // window icon on the running application; call it right after the QApplication exists.
+    // Without windows the icon is left out: reading it loads the image plugins, some 8 ms of
+    // every report made on the command line.
+    static void apply(Use use = Window);
 
 private:
     AppIdentity() = delete;

@@ -12,9 +12,21 @@
 #include <QTextDocument>
 #include <qcustomplot.h>
 
+namespace {
+
+// Never shown: it draws only onto the pictures it records, each at its own size. Its screen
+// buffers (one pixmap per group of layers, filled on every change of layers and on every
+// replot) are kept at a single pixel, where they would otherwise take the widget's 640 x 480.
+struct OffscreenPlot : QCustomPlot
+{
+    OffscreenPlot() { setViewport(QRect(0, 0, 1, 1)); }
+};
+
+} // namespace
+
 struct DiagramRedraw::Private
 {
-    QCustomPlot plot;
+    OffscreenPlot plot;
     RecordingPlot diagram{&plot, RecordingPlot::standardColors()};
     QString caption;
     TestProcedure procedure;

@@ -54,7 +54,7 @@ int main(int argc, char *argv[])
     if (commandLine.action == CommandLine::Verify) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        AppIdentity::apply();
+        AppIdentity::apply(AppIdentity::NoWindow);
         QTextStream out(stdout);
         QTextStream err(stderr);
         return VerifyRunner::run(commandLine, out, err);
@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
         // Reports need fonts and painting but no screen, also where none exists.
         qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
-        AppIdentity::apply();
+        AppIdentity::apply(AppIdentity::NoWindow);
         QTextStream err(stderr);
         return ReportRunner::run(commandLine, err);
     }

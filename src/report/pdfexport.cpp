@@ -13,7 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QTextDocument>
@@ -45,7 +45,7 @@ bool looksComplete(const QString &fileName)
     return file.readAll().contains("%%EOF");
 }
 
-// QPrinter keeps the system's reason for a failed write to itself. One more
+// The PDF writer keeps the system's reason for a failed write to itself. One more
 // byte at the end of the partial file meets the same file size limit, full
 // disk or quota and tells which.
 QString whyIncomplete(const QString &partialName)
@@ -112,17 +112,19 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     }
     partial.close();
 
-    QPrinter printer(QPrinter::ScreenResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(partial.fileName());
+    // A PDF writer, not a QPrinter: that would load the system's print support and ask it for
+    // the default printer first, some 10 ms of every report and a wait on a slow print server.
+    QPdfWriter writer(partial.fileName());
+    // The screen's resolution, which QPrinter::ScreenResolution prints at.
+    writer.setResolution(ReportPages::layoutDpi());
     // What a viewer and an archive list: the field {{title}}, else the template's title, else
     // the report's own name.
     QString title = fields.value(QStringLiteral("title")).simplified();
     if (title.isEmpty())
         title = doc->metaInformation(QTextDocument::DocumentTitle).simplified();
-    printer.setDocName(title.isEmpty() ? target.completeBaseName() : title);
-    printer.setCreator(QStringLiteral("Tracebook ") + QStringLiteral(TRACEBOOK_VERSION));
-    if (!ReportPages::setUp(&printer)) {
+    writer.setTitle(title.isEmpty() ? target.completeBaseName() : title);
+    writer.setCreator(QStringLiteral("Tracebook ") + QStringLiteral(TRACEBOOK_VERSION));
+    if (!ReportPages::setUp(&writer)) {
         setError(errorString, tr("Cannot set up the A4 page for %1").arg(nativeName));
         return false;
     }
@@ -131,11 +133,11 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
     // handler gets one for the print.
     PictureObject pictures;
     QObject *imageHandler = PictureObject::install(doc, &pictures);
-    ReportPages::print(doc, &printer, PageFurniture::forReport(doc, fields));
+    const bool painted = ReportPages::print(doc, &writer, PageFurniture::forReport(doc, fields));
     if (imageHandler)
         doc->documentLayout()->registerHandler(QTextFormat::ImageObject, imageHandler);
 
-    if (printer.printerState() == QPrinter::Error || !looksComplete(partial.fileName())) {
+    if (!painted || !looksComplete(partial.fileName())) {
         setError(errorString,
                  tr("Cannot write %1: %2").arg(nativeName, whyIncomplete(partial.fileName())));
         return false;

@@ -33,14 +33,22 @@ QSizeF ReportPages::bodySize(int dpi)
     return QSizeF(pageLayout().paintRectPixels(dpi).size());
 }
 
-bool ReportPages::setUp(QPrinter *printer)
+bool ReportPages::setUp(QPagedPaintDevice *device)
 {
-    return printer->setPageLayout(pageLayout());
+    return device->setPageLayout(pageLayout());
 }
 
 bool ReportPages::print(QTextDocument *doc, QPrinter *printer, const PageFurniture &furniture)
 {
-    const QSizeF body = QSizeF(printer->pageLayout().paintRectPixels(printer->resolution()).size());
+    return print(doc, static_cast<QPagedPaintDevice *>(printer), furniture, printer->fromPage(),
+                 printer->toPage());
+}
+
+bool ReportPages::print(QTextDocument *doc, QPagedPaintDevice *device,
+                        const PageFurniture &furniture, int firstPage, int lastPage)
+{
+    // A device's logical resolution is the one it prints at.
+    const QSizeF body = QSizeF(device->pageLayout().paintRectPixels(device->logicalDpiY()).size());
     const QSizeF before = doc->pageSize();
     // The editor may lay the report out for a zoomed view; the pages are laid out at the
     // screen's resolution whatever the view's zoom. The editor must not hear of the pages'
@@ -53,32 +61,33 @@ bool ReportPages::print(QTextDocument *doc, QPrinter *printer, const PageFurnitu
         const QSignalBlocker quiet(layout);
         layout->setPaintDevice(nullptr);
         doc->setPageSize(body);
-        painted = paintPages(doc, printer, furniture, body);
+        painted = paintPages(doc, device, furniture, body, firstPage, lastPage);
         layout->setPaintDevice(viewDevice);
     }
     doc->setPageSize(before);
     return painted;
 }
 
-bool ReportPages::paintPages(QTextDocument *doc, QPrinter *printer, const PageFurniture &furniture,
-                             const QSizeF &body)
+bool ReportPages::paintPages(QTextDocument *doc, QPagedPaintDevice *device,
+                             const PageFurniture &furniture, const QSizeF &body, int firstPage,
+                             int lastPage)
 {
     QPainter painter;
-    if (!painter.begin(printer))
+    if (!painter.begin(device))
         return false;
     const int pageCount = doc->pageCount();
     QAbstractTextDocumentLayout *layout = doc->documentLayout();
     const qreal textEnd = layout->blockBoundingRect(doc->lastBlock()).bottom();
     const qreal contentEnd = textEnd - (pageCount - 1) * body.height();
     // A page range from the print dialog; 0 means from the first or to the last.
-    const int first = qMax(1, printer->fromPage());
-    const int last = printer->toPage() > 0 ? qMin(pageCount, printer->toPage()) : pageCount;
+    const int first = qMax(1, firstPage);
+    const int last = lastPage > 0 ? qMin(pageCount, lastPage) : pageCount;
     QAbstractTextDocumentLayout::PaintContext context;
     // The page is white whatever the style: text without a colour of its own prints black.
     context.palette.setColor(QPalette::Text, Qt::black);
     for (int page = first; page <= last; ++page) {
         if (page > first)
-            printer->newPage();
+            device->newPage();
         const QRectF view(0, (page - 1) * body.height(), body.width(), body.height());
         painter.save();
         painter.translate(0, -view.top());

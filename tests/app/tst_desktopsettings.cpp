@@ -271,6 +271,12 @@ void TstDesktopSettings::identity()
     const QString name = QCoreApplication::applicationName();
     const QString organisation = QCoreApplication::organizationName();
     const QString domain = QCoreApplication::organizationDomain();
+    // The command line names itself the same way but reads no icon.
+    QVERIFY(QApplication::windowIcon().availableSizes().isEmpty());
+    AppIdentity::apply(AppIdentity::NoWindow);
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tracebook"));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("org.tracebook.Tracebook"));
+    QVERIFY(QApplication::windowIcon().availableSizes().isEmpty());
     AppIdentity::apply();
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tracebook"));
     QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Tracebook"));
