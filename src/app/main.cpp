@@ -8,8 +8,8 @@
 #include "runtimefolder.h"
 #include "sampleexportrunner.h"
 #include "screenfit.h"
-#include "verifyrunner.h"
 #include "timezonechoice.h"
+#include "verifyrunner.h"
 #include "windowgeometry.h"
 #include "workingfolder.h"
 
