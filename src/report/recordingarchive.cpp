@@ -1,6 +1,7 @@
 #include "recordingarchive.h"
 
 #include "bytesource.h"
+#include "largearrays.h"
 #include "sha256.h"
 
 #include <QFile>
@@ -95,23 +96,38 @@ void RecordingArchive::work()
                 return;
             }
             bytes.resize(int(size));
+            LargeArrays::adviseHugePages(bytes.constData(), bytes.size());
             Sha256 sha;
             qint64 total = 0;
             for (;;) {
                 if (total == bytes.size()) {
+                    // Asks for one byte before making room: growing a buffer of hundreds of
+                    // megabytes to find the end it almost always is would move all of it.
+                    char probe;
+                    const qint64 more = file.read(&probe, 1);
+                    if (more == 0)
+                        break;
+                    if (more < 0) {
+                        error = file.errorString();
+                        finish(false);
+                        return;
+                    }
                     // Grown since it was opened: as far as the bound allows.
                     if (total + ChunkSize > MaxBytes) {
-                        char probe;
-                        if (file.read(&probe, 1) == 0)
-                            break;
                         error =
                             tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
                         finish(false);
                         return;
                     }
                     bytes.resize(int(total + ChunkSize));
+                    bytes[int(total)] = probe;
+                    sha.add(&probe, 1);
+                    ++total;
                 }
-                const qint64 n = file.read(bytes.data() + total, bytes.size() - total);
+                // A chunk at a time, hashed while it is still in the cache: the hash is ready
+                // when the last chunk is read, not a pass over the whole file later.
+                const qint64 n =
+                    file.read(bytes.data() + total, qMin<qint64>(ChunkSize, bytes.size() - total));
                 if (n < 0) {
                     error = file.errorString();
                     finish(false);
@@ -136,6 +152,7 @@ void RecordingArchive::work()
             out.resize(
                 int(qMin<qint64>(qint64(libdeflate_zlib_compress_bound(compressor, size_t(size))),
                                  MaxBytes + 4096)));
+            LargeArrays::adviseHugePages(out.constData(), out.size());
             const size_t written = libdeflate_zlib_compress(
                 compressor, bytes.constData(), size_t(size), out.data(), size_t(out.size()));
             libdeflate_free_compressor(compressor);
