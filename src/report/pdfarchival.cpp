@@ -1,5 +1,6 @@
 #include "pdfarchival.h"
 
+#include "pdfstreamupdate.h"
 #include "xmlchars.h"
 
 #include <QDir>
@@ -43,19 +44,26 @@ QPDFObjectHandle streamOf(QPDF &pdf, const QByteArray &bytes)
     return pdf.newStream(std::string(bytes.constData(), size_t(bytes.size())));
 }
 
+// A zlib stream of nothing: what a compressed attachment holds until its data is appended.
+const char EmptyZlib[] = "\x78\x9c\x03\x00\x00\x00\x00\x01";
+
 QPDFObjectHandle attachmentStream(QPDF &pdf, const PdfAttachment &attachment)
 {
     QPDFObjectHandle stream = pdf.newStream();
-    const QByteArray data = attachment.data; // shared, not copied
-    auto provide = [data](Pipeline *pipeline) {
-        pipeline->write(reinterpret_cast<const unsigned char *>(data.constData()),
-                        size_t(data.size()));
-        pipeline->finish();
-    };
-    stream.replaceStreamData(provide,
-                             attachment.deflated ? QPDFObjectHandle::newName("/FlateDecode")
-                                                 : QPDFObjectHandle::newNull(),
-                             QPDFObjectHandle::newNull());
+    if (attachment.deflated) {
+        // Given its data after qpdf has written the file (PdfStreamUpdate).
+        stream.replaceStreamData(std::string(EmptyZlib, sizeof EmptyZlib - 1),
+                                 QPDFObjectHandle::newName("/FlateDecode"),
+                                 QPDFObjectHandle::newNull());
+    } else {
+        const QByteArray data = attachment.data; // shared, not copied
+        auto provide = [data](Pipeline *pipeline) {
+            pipeline->write(reinterpret_cast<const unsigned char *>(data.constData()),
+                            size_t(data.size()));
+            pipeline->finish();
+        };
+        stream.replaceStreamData(provide, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    }
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/EmbeddedFile"));
     QPDFEFStreamObjectHelper file(stream);
@@ -199,12 +207,16 @@ bool PdfArchival::finish(const QString &pdfFile, const QList<PdfAttachment> &att
         intent.replaceKey("/DestOutputProfile", icc);
         root.replaceKey("/OutputIntents", QPDFObjectHandle::newArray({intent}));
 
+        QList<QPair<QPDFObjGen, QByteArray>> appended;
         if (!attachments.isEmpty()) {
             QPDFEmbeddedFileDocumentHelper files(pdf);
             QPDFObjectHandle af = QPDFObjectHandle::newArray();
             for (const PdfAttachment &attachment : attachments) {
+                QPDFObjectHandle stream = attachmentStream(pdf, attachment);
+                if (attachment.deflated)
+                    appended.append({stream.getObjGen(), attachment.data});
                 QPDFFileSpecObjectHelper fileEntry = QPDFFileSpecObjectHelper::createFileSpec(
-                    pdf, attachment.name.toStdString(), attachmentStream(pdf, attachment));
+                    pdf, attachment.name.toStdString(), stream);
                 fileEntry.setDescription(attachment.description.toStdString());
                 QPDFObjectHandle entryObject = pdf.makeIndirectObject(fileEntry.getObjectHandle());
                 entryObject.replaceKey(
@@ -220,7 +232,20 @@ bool PdfArchival::finish(const QString &pdfFile, const QList<PdfAttachment> &att
         QPDFWriter writer(pdf, out.constData());
         // PDF/A-3 rests on PDF 1.7; the file IDs are what PDF/A asks for in the trailer.
         writer.setMinimumPDFVersion("1.7");
+        // A cross-reference table, not a stream, which the appended section continues.
+        writer.setObjectStreamMode(qpdf_o_disable);
         writer.write();
+        QList<PdfStreamUpdate::Stream> streams;
+        for (const auto &[object, data] : qAsConst(appended)) {
+            const QPDFObjGen written = writer.getRenumberedObjGen(object);
+            streams.append({written.getObj(), written.getGen(), data});
+        }
+        QString why;
+        if (!PdfStreamUpdate::append(QFile::decodeName(out), streams, &why)) {
+            QFile::remove(QFile::decodeName(out));
+            *errorString = tr("Cannot finish the PDF for the archive: %1").arg(why);
+            return false;
+        }
     } catch (const std::exception &e) {
         QFile::remove(QFile::decodeName(out));
         *errorString =

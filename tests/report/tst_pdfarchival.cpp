@@ -230,6 +230,13 @@ void TestPdfArchival::archivalStructure()
              QByteArray("D:20250513104000+02'00'"));
     // Stored compressed, as handed over: no bigger than zlib makes it.
     QVERIFY(csv.getDict().getKey("/Length").getIntValue() <= qCompress(m_csv, 1).size());
+    // Once in the file, byte for byte as handed over, and what a reader finds.
+    const QByteArray zlib = qCompress(m_csv, 1).mid(4);
+    const QByteArray file = fileBytes(m_pdf);
+    QCOMPARE(file.count(zlib), 1);
+    const std::shared_ptr<Buffer> raw = csv.getRawStreamData();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(raw->getBuffer()), int(raw->getSize())),
+             zlib);
 }
 
 void TestPdfArchival::noAttachmentsNoAfArray()
