@@ -134,8 +134,9 @@ MainWindow::MainWindow(QWidget *parent)
     });
     new DiagramToolBar(this, recordingPlot, [this] { return projectname; });
     // The report as it prints: fields, page view, preview and print, the zone of its times.
-    reportOutput = new ReportOutput(ui->textEdit, recordingPlot, procedureControls,
-                                    [this] { return projectname; });
+    reportOutput = new ReportOutput(
+        ui->textEdit, recordingPlot, procedureControls, [this] { return projectname; },
+        [this] { return fileName; });
     new ReportFieldsAction(this, commandBar, ui->textEdit, procedureControls);
     auto *zone = new TimeZoneAction(this, commandBar);
     connect(zone, &TimeZoneAction::zoneChanged, this,
@@ -281,6 +282,7 @@ void MainWindow::applyRecording(const QString &path, Recording &recording)
 
     curveloaded = true;
     recordingPath = path;
+    reportOutput->setRecordingFile(path);
     updateTitle();
 
     recordingPlot->setRecording(std::move(recording), ReadoutFormat::timeAxisLabel(ts, version));
@@ -340,8 +342,10 @@ void MainWindow::on_savePDF_clicked()
     QString error;
     // The editor keeps the fields as typed; the PDF shows their values.
     ReportOutput::Prepared report;
-    if (!reportOutput->prepare(&report, &error) ||
-        !PdfExport::print(report.document, fileName, &error, report.fields))
+    QList<PdfAttachment> attachments;
+    if (!reportOutput->prepare(&report, &error, ReportOutput::Pdf) ||
+        !reportOutput->attachments(report, &attachments, &error) ||
+        !PdfExport::print(report.document, fileName, &error, report.fields, attachments))
         showError(tr("The PDF %1 was not written.\n%2").arg(fileName, error));
 }
 

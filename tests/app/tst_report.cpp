@@ -215,6 +215,9 @@ private slots:
     void pdfSuffix();
     void pdfUnwritable();
     void pdfContent();
+    void pdfProvesItsOrigin();
+    void pdfNeedsTheRecordingAsLoaded_data();
+    void pdfNeedsTheRecordingAsLoaded();
 
 private:
     QTemporaryDir workDir;
@@ -234,6 +237,8 @@ private:
     void press(const char *name) { child<QPushButton>(name)->click(); }
     void trigger(const char *name) { child<QAction>(name)->trigger(); }
     QString path(const QString &relative) const { return workDir.filePath(relative); }
+    // A tool's standard output; fails the test when it cannot run.
+    QString run(const QString &program, const QStringList &arguments, int *exitCode = nullptr);
     QString write(const QString &relative, const QByteArray &content);
     void loadRecording(const QString &name);
     void select(int anchor, int position);
@@ -282,6 +287,17 @@ void TstReport::loadRecording(const QString &name)
     press("loadDiag");
     QVERIFY(MainWindowTestAccess::waitForLoad(*window));
     QVERIFY(MainWindowTestAccess::curveloaded(*window));
+}
+
+QString TstReport::run(const QString &program, const QStringList &arguments, int *exitCode)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        qFatal("%s did not finish", qPrintable(program));
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 void TstReport::select(int anchor, int position)
@@ -1366,6 +1382,93 @@ void TstReport::pdfContent()
     QCOMPARE(text.exitCode(), 0);
     const QString body = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY2(body.contains("Quarterly pressure report"), qPrintable(body));
+}
+
+// A PDF saved in the window carries its ID and its recording as one from the command line does,
+// and --verify makes it again from the template it was saved with.
+void TstReport::pdfProvesItsOrigin()
+{
+    loadRecording("proof.csv");
+    edit()->setPlainText("Report {{report_id}} of {{recording}}\n");
+    select(37, 37);
+    insertDiagram(600, 300);
+    const QString templateFile = path("templates/proof.html");
+    QDir().mkpath(path("templates"));
+    answerNextDialog<QFileDialog>([&](QFileDialog *d) { typeFileName(d, templateFile); });
+    press("saveTempl");
+    QVERIFY(!doc()->isModified());
+    answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "proof"); });
+    press("savePDF");
+    const QString pdf = path("pdf/proof.pdf");
+    QVERIFY(fileBytes(pdf).startsWith("%PDF-"));
+
+    const QString text = run("pdftotext", {pdf, "-"});
+    const QRegularExpressionMatch id =
+        QRegularExpression("Report ([0-9a-f]{12}) of proof").match(text);
+    QVERIFY2(id.hasMatch(), qPrintable(text));
+    // The footer names the same ID.
+    QVERIFY2(text.count("Report " + id.captured(1)) == 2, qPrintable(text));
+
+    QVERIFY(QDir().mkpath(path("detached")));
+    run("pdfdetach", {"-saveall", "-o", path("detached"), pdf});
+    QCOMPARE(fileBytes(path("detached/proof.csv")), fileBytes(path("data/proof.csv")));
+    QVERIFY(fileBytes(path("detached/tracebook-record.json")).contains(id.captured(1).toUtf8()));
+
+    int status = -1;
+    const QString verified = run(QStringLiteral(TRACEBOOK_BINARY), {"--verify", pdf}, &status);
+    QVERIFY2(status == 0 && verified.contains("Verified: nothing differs.") &&
+                 verified.contains("made again with"),
+             qPrintable(verified));
+
+    // Edited after saving: the ID changes with the report, and --verify says it cannot make it
+    // again from the file.
+    QTextCursor(doc()).insertText("Draft ");
+    answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "edited"); });
+    press("savePDF");
+    const QString edited = run("pdftotext", {path("pdf/edited.pdf"), "-"});
+    QVERIFY2(edited.contains(QRegularExpression("Draft Report [0-9a-f]{12} of proof")),
+             qPrintable(edited));
+    QVERIFY2(!edited.contains(id.captured(1)), qPrintable(edited));
+    const QString unverified =
+        run(QStringLiteral(TRACEBOOK_BINARY), {"--verify", path("pdf/edited.pdf")}, &status);
+    QVERIFY2(status == 0 && unverified.contains("not the one it was made with"),
+             qPrintable(unverified));
+}
+
+void TstReport::pdfNeedsTheRecordingAsLoaded_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("changed") << false << "was changed after it was loaded";
+    QTest::newRow("removed") << true << "is no longer there";
+}
+
+void TstReport::pdfNeedsTheRecordingAsLoaded()
+{
+    QFETCH(bool, removed);
+    QFETCH(QString, reason);
+
+    loadRecording("moving.csv");
+    edit()->setPlainText("Report {{report_id}}");
+    if (removed) {
+        QVERIFY(QFile::remove(path("data/moving.csv")));
+    } else {
+        QFile file(path("data/moving.csv"));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("1,2,3,4,5\n") > 0);
+    }
+    answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "moving"); });
+    QString message;
+    answerNextDialog<QMessageBox>([&](QMessageBox *box) {
+        message = box->text();
+        box->accept();
+    });
+    press("savePDF");
+    QVERIFY2(message.contains("moving.csv") && message.contains(reason), qPrintable(message));
+    QCOMPARE(entries("pdf"), QStringList());
+    // Nothing is lost: the report and the recording shown stay as they were.
+    QCOMPARE(doc()->toPlainText(), QStringLiteral("Report {{report_id}}"));
+    QVERIFY(MainWindowTestAccess::curveloaded(*window));
 }
 
 int main(int argc, char **argv)
