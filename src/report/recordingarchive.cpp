@@ -3,20 +3,17 @@
 #include "bytesource.h"
 #include "largearrays.h"
 #include "sha256.h"
+#include "zlibstream.h"
 
 #include <QFile>
+#include <QThread>
 
-#include <libdeflate.h>
-
+#include <algorithm>
 #include <new>
 
 namespace {
 
 constexpr qint64 ChunkSize = 1 << 20;
-// libdeflate's fastest level: on recordings a quarter of the time of zlib's default for a fifth
-// more bytes, and smaller and nearly twice as fast as zlib's own fastest level. The compression
-// is the one part of a large report that grows with the file.
-constexpr int Level = 1;
 
 bool openFile(const QString &fileName, QFile *file, qint64 *size, QString *error)
 {
@@ -146,20 +143,10 @@ void RecordingArchive::work()
         if (m_cancelled) {
             error = tr("Cancelled.");
         } else {
-            libdeflate_compressor *compressor = libdeflate_alloc_compressor(Level);
-            if (!compressor)
+            out = ZlibStream::compress(bytes.constData(), size,
+                                       std::max(QThread::idealThreadCount(), 1));
+            if (out.isNull())
                 throw std::bad_alloc();
-            out.resize(
-                int(qMin<qint64>(qint64(libdeflate_zlib_compress_bound(compressor, size_t(size))),
-                                 MaxBytes + 4096)));
-            LargeArrays::adviseHugePages(out.constData(), out.size());
-            const size_t written = libdeflate_zlib_compress(
-                compressor, bytes.constData(), size_t(size), out.data(), size_t(out.size()));
-            libdeflate_free_compressor(compressor);
-            if (written == 0)
-                error = tr("The recording could not be compressed.");
-            out.resize(int(written));
-            out.squeeze();
         }
     } catch (const std::bad_alloc &) {
         error = tr("Not enough memory to put the recording into the PDF.");
