@@ -23,6 +23,7 @@
 #include "recentfiles.h"
 #include "recentfolders.h"
 #include "recording.h"
+#include "recordingarchive.h"
 #include "recordingfields.h"
 #include "recordingloader.h"
 #include "recordingplot.h"
@@ -333,6 +334,8 @@ void MainWindow::on_savePDF_clicked()
     if (!QDir(pdfFolder).exists())
         QDir().mkpath(pdfFolder);
     const QString pdfpath = RecentFolders::folder(RecentFolders::Pdfs) + "/" + projectname;
+    // The recording goes into the PDF: read and compressed while the user picks the name.
+    std::unique_ptr<RecordingArchive> archive = reportOutput->startArchive();
     QString fileName =
         QFileDialog::getSaveFileName(this, tr("Save document"), pdfpath, tr("PDF file(*.pdf)"));
     if (fileName.isEmpty())
@@ -343,9 +346,13 @@ void MainWindow::on_savePDF_clicked()
     // The editor keeps the fields as typed; the PDF shows their values.
     ReportOutput::Prepared report;
     QList<PdfAttachment> attachments;
-    if (!reportOutput->prepare(&report, &error, ReportOutput::Pdf) ||
-        !reportOutput->attachments(report, &attachments, &error) ||
-        !PdfExport::print(report.document, fileName, &error, report.fields, attachments))
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written =
+        reportOutput->prepare(&report, &error, ReportOutput::Pdf, std::move(archive)) &&
+        reportOutput->attachments(report, &attachments, &error) &&
+        PdfExport::print(report.document, fileName, &error, report.fields, attachments);
+    QApplication::restoreOverrideCursor();
+    if (!written)
         showError(tr("The PDF %1 was not written.\n%2").arg(fileName, error));
 }
 

@@ -2,6 +2,7 @@
 
 #include "procedurecontrols.h"
 #include "quotedtext.h"
+#include "recordingarchive.h"
 #include "recordingfields.h"
 #include "recordingplot.h"
 #include "reportidentity.h"
@@ -39,7 +40,15 @@ void ReportOutput::setRecordingFile(const QString &path)
     m_recordingModified = file.lastModified();
 }
 
-bool ReportOutput::prepare(Prepared *out, QString *errorString, Use use) const
+std::unique_ptr<RecordingArchive> ReportOutput::startArchive() const
+{
+    if (!m_diagram->hasRecording() || m_recordingFile.isEmpty())
+        return nullptr;
+    return std::make_unique<RecordingArchive>(m_recordingFile);
+}
+
+bool ReportOutput::prepare(Prepared *out, QString *errorString, Use use,
+                           std::unique_ptr<RecordingArchive> archive) const
 {
     QTextDocument *report = m_editor->document();
     const TemplateFields::Values own = ReportSettings::of(report).fieldValues();
@@ -78,7 +87,9 @@ bool ReportOutput::prepare(Prepared *out, QString *errorString, Use use) const
         for (auto it = own.cbegin(); it != own.cend(); ++it)
             userFields.insert(it.key(), it.value());
         if (use == Pdf) {
-            out->provenance = std::make_unique<ReportProvenance>(m_recordingFile, templateFile,
+            if (!archive || archive->fileName() != m_recordingFile)
+                archive = std::make_unique<RecordingArchive>(m_recordingFile);
+            out->provenance = std::make_unique<ReportProvenance>(std::move(archive), templateFile,
                                                                  templateSha256, userFields);
             if (!out->provenance->addFields(&values, errorString))
                 return false;

@@ -2,6 +2,7 @@
 #define REPORTOUTPUT_H
 
 #include "pdfattachment.h"
+#include "recordingarchive.h"
 #include "templatefields.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,13 @@ public:
         TemplateFields::Values fields;
         std::unique_ptr<ReportProvenance> provenance; // for a PDF of a recording
     };
+    // Starts reading and compressing the recording for a PDF now, so that it is ready or nearly
+    // when the PDF is written (while the user picks the file name); null without a recording.
+    std::unique_ptr<RecordingArchive> startArchive() const;
     // False with *errorString when a field of the report's own clashes with the recording's, or
-    // when the recording file changed or went since it was loaded.
-    bool prepare(Prepared *out, QString *errorString, Use use = Print) const;
+    // when the recording file changed or went since it was loaded. archive: from startArchive.
+    bool prepare(Prepared *out, QString *errorString, Use use = Print,
+                 std::unique_ptr<RecordingArchive> archive = nullptr) const;
     // What the PDF of a prepared report carries besides its pages; false with *errorString when
     // the recording cannot be read for it.
     bool attachments(const Prepared &report, QList<PdfAttachment> *out, QString *errorString) const;

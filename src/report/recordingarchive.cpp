@@ -38,6 +38,8 @@ RecordingArchive::RecordingArchive(const QString &fileName)
 
 RecordingArchive::~RecordingArchive()
 {
+    // Not wanted any more: the read stops at the next chunk, the compression does not start.
+    m_cancelled = true;
     m_thread.join();
 }
 
@@ -120,6 +122,11 @@ void RecordingArchive::work()
                     bytes[int(total)] = probe;
                     sha.add(&probe, 1);
                     ++total;
+                }
+                if (m_cancelled) {
+                    error = tr("Cancelled.");
+                    finish(false);
+                    return;
                 }
                 // A chunk at a time, hashed while it is still in the cache: the hash is ready
                 // when the last chunk is read, not a pass over the whole file later.

@@ -25,9 +25,12 @@ public:
     static constexpr qint64 MaxBytes = qint64(1) << 30;
 
     explicit RecordingArchive(const QString &fileName);
+    // Stops the work if it is still reading; a compression under way is waited for.
     ~RecordingArchive();
     RecordingArchive(const RecordingArchive &) = delete;
     RecordingArchive &operator=(const RecordingArchive &) = delete;
+
+    QString fileName() const { return m_fileName; }
 
     // Wait for the hash: lower-case hex, or empty with *errorString set.
     QByteArray sha256(QString *errorString);

@@ -21,6 +21,14 @@ ReportProvenance::ReportProvenance(const QString &recording, const QString &temp
 {
 }
 
+ReportProvenance::ReportProvenance(std::unique_ptr<RecordingArchive> archive,
+                                   const QString &templatePath, const QByteArray &templateSha256,
+                                   const ReportIdentity::Fields &userFields)
+    : m_recording(archive->fileName()), m_templatePath(templatePath),
+      m_templateSha256(templateSha256), m_userFields(userFields), m_archive(std::move(archive))
+{
+}
+
 QString ReportProvenance::attachmentName(const QString &recording)
 {
     const QString name = QFileInfo(recording).fileName();

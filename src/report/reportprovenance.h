@@ -28,6 +28,9 @@ public:
 
     ReportProvenance(const QString &recording, const QString &templatePath,
                      const QByteArray &templateSha256, const ReportIdentity::Fields &userFields);
+    // With the recording's archive already under way (started for this recording file).
+    ReportProvenance(std::unique_ptr<RecordingArchive> archive, const QString &templatePath,
+                     const QByteArray &templateSha256, const ReportIdentity::Fields &userFields);
 
     // Adds the two fields; false, with *errorString set, when the recording cannot be read.
     bool addFields(TemplateFields::Values *values, QString *errorString);

@@ -1397,6 +1397,10 @@ void TstReport::pdfProvesItsOrigin()
     answerNextDialog<QFileDialog>([&](QFileDialog *d) { typeFileName(d, templateFile); });
     press("saveTempl");
     QVERIFY(!doc()->isModified());
+    // The recording is read for the PDF while the name is asked for; a cancel stops that.
+    answerNextDialog<QFileDialog>([](QFileDialog *d) { d->reject(); });
+    press("savePDF");
+    QCOMPARE(entries("pdf"), QStringList());
     answerNextDialog<QFileDialog>([](QFileDialog *d) { typeFileName(d, "proof"); });
     press("savePDF");
     const QString pdf = path("pdf/proof.pdf");
