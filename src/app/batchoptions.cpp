@@ -1,14 +1,11 @@
 #include "batchoptions.h"
 
+#include "usablecores.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <algorithm>
-
-#ifdef Q_OS_LINUX
-#include <sched.h>
-#endif
 
 namespace {
 
@@ -92,19 +89,8 @@ QString BatchOptions::read(const QCommandLineParser &parser)
     return QString();
 }
 
-int BatchOptions::usableCores()
-{
-#ifdef Q_OS_LINUX
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
-        return CPU_COUNT(&set);
-#endif
-    return std::max(1, QThread::idealThreadCount());
-}
-
 int BatchOptions::jobsFor(int reports) const
 {
-    const int wanted = jobs > 0 ? jobs : std::min(usableCores(), maxJobs);
+    const int wanted = jobs > 0 ? jobs : std::min(UsableCores::count(), maxJobs);
     return std::max(1, std::min(wanted, reports));
 }

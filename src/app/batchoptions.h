@@ -32,8 +32,6 @@ public:
 
     // "K/N" with 0 <= K < N.
     static bool parseShard(const QString &text, int *index, int *count);
-    // The processor cores this process may run on (its affinity, as a scheduler sets it).
-    static int usableCores();
     // Reports made at once for this many of them.
     int jobsFor(int reports) const;
 };

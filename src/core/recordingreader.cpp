@@ -11,9 +11,9 @@
 #include "samplearray.h"
 #include "samplelines.h"
 #include "sampleworkers.h"
+#include "usablecores.h"
 
 #include <QFile>
-#include <QThread>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -378,8 +378,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     // What was read last; all before it has been searched for line ends, so a long line is
     // searched once however many chunks it spans.
     qint64 fresh = text.size();
-    const int threads =
-        options.threads > 0 ? options.threads : std::max(QThread::idealThreadCount(), 1);
+    const int threads = options.threads > 0 ? options.threads : UsableCores::count();
     if (threads > 1 && !text.isWide() && text.bytesAhead(text.begin()) >= 0) {
         if (!readInParallel(&text, threads, n, header.separator, options, grow, nextCapacity,
                             capacity, &parsedBytes, &state, pyramids, statistics, &i, errorString))

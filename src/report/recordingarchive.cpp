@@ -3,10 +3,10 @@
 #include "bytesource.h"
 #include "largearrays.h"
 #include "sha256.h"
+#include "usablecores.h"
 #include "zlibstream.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
 #include <new>
@@ -150,8 +150,7 @@ void RecordingArchive::work()
         if (m_cancelled) {
             error = tr("Cancelled.");
         } else {
-            out = ZlibStream::compress(bytes.constData(), size,
-                                       std::max(QThread::idealThreadCount(), 1));
+            out = ZlibStream::compress(bytes.constData(), size, UsableCores::count());
             if (out.isNull())
                 throw std::bad_alloc();
         }
