@@ -7,7 +7,6 @@
 
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <thread>
 
 namespace ZlibStream {
@@ -101,8 +100,10 @@ QByteArray compress(const char *data, qint64 size, int threads)
         helper.join();
     if (tailSize == 0)
         return QByteArray();
-    if (headSize < 0)
+    if (headSize < 0) {
+        out = QByteArray();
         return compress(data, size, 1);
+    }
     adler = head > 0 ? quint32(adler32_combine(uLong(adler), uLong(tailAdler), z_off_t(tail)))
                      : tailAdler;
     if (headSize != headRoom)
