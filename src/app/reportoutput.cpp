@@ -38,6 +38,7 @@ void ReportOutput::setRecordingFile(const QString &path)
     m_recordingFile = path.isEmpty() ? QString() : file.absoluteFilePath();
     m_recordingSize = file.exists() ? file.size() : -1;
     m_recordingModified = file.lastModified();
+    m_recordingSha256.clear();
 }
 
 std::unique_ptr<RecordingArchive> ReportOutput::startArchive() const
@@ -94,8 +95,11 @@ bool ReportOutput::prepare(Prepared *out, QString *errorString, Use use,
             if (!out->provenance->addFields(&values, errorString))
                 return false;
         } else {
+            // The preview asks again at every change of its view.
             QString why;
-            const QByteArray sha256 = ReportIdentity::fileSha256(m_recordingFile, &why);
+            if (m_recordingSha256.isEmpty())
+                m_recordingSha256 = ReportIdentity::fileSha256(m_recordingFile, &why);
+            const QByteArray sha256 = m_recordingSha256;
             if (sha256.isEmpty()) {
                 *errorString = tr("The recording %1 cannot be read: %2").arg(name, why);
                 return false;

@@ -70,6 +70,9 @@ private:
     QString m_recordingFile;
     qint64 m_recordingSize = -1;
     QDateTime m_recordingModified;
+    // The recording file's SHA-256 once taken for a print: it cannot change without its size
+    // or time changing, which prepare() refuses.
+    mutable QByteArray m_recordingSha256;
 };
 
 #endif // REPORTOUTPUT_H

@@ -4,6 +4,8 @@
 #include "mainwindowtestaccess.h"
 #include "qcpdocumentobject.h" // DiagramPicture as a QVariant
 #include "recentfiles.h"
+#include "reportpages.h"
+#include "reportprinting.h"
 
 #include "testfiles.h"
 
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -1417,6 +1420,19 @@ void TstReport::pdfProvesItsOrigin()
     run("pdfdetach", {"-saveall", "-o", path("detached"), pdf});
     QCOMPARE(fileBytes(path("detached/proof.csv")), fileBytes(path("data/proof.csv")));
     QVERIFY(fileBytes(path("detached/tracebook-record.json")).contains(id.captured(1).toUtf8()));
+
+    // On paper the same ID, twice: asked for again, as the preview does.
+    auto *printing = window->findChild<ReportPrinting *>(QStringLiteral("reportPrinting"));
+    QVERIFY(printing);
+    for (const char *name : {"printed.pdf", "printed-again.pdf"}) {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path(name));
+        QVERIFY(ReportPages::setUp(&printer));
+        QVERIFY(printing->paint(&printer));
+        const QString printed = run("pdftotext", {path(name), "-"});
+        QVERIFY2(printed.count("Report " + id.captured(1)) == 2, qPrintable(printed));
+    }
 
     int status = -1;
     const QString verified = run(QStringLiteral(TRACEBOOK_BINARY), {"--verify", pdf}, &status);
