@@ -151,8 +151,8 @@ QByteArray PdfArchival::xmp(const QList<QPair<QString, QString>> &info)
            "<?xpacket end=\"w\"?>";
 }
 
-bool PdfArchival::finish(const QString &pdfFile, const QList<PdfAttachment> &attachments,
-                         QString *errorString)
+bool PdfArchival::finish(const QString &pdfFile, const PdfInfo::Entries &entries,
+                         const QList<PdfAttachment> &attachments, QString *errorString)
 {
     initResources();
     const QByteArray in = QFile::encodeName(pdfFile);
@@ -170,6 +170,14 @@ bool PdfArchival::finish(const QString &pdfFile, const QList<PdfAttachment> &att
         if (!info.isDictionary()) {
             info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
             trailer.replaceKey("/Info", info);
+        }
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            const std::string key = "/" + it.key().toStdString();
+            // A date is a plain string by its own syntax; texts may need UTF-16.
+            info.replaceKey(
+                key, it.key() == QLatin1String("CreationDate")
+                         ? QPDFObjectHandle::newString(it.value().toStdString())
+                         : QPDFObjectHandle::newUnicodeString(it.value().toUtf8().toStdString()));
         }
         if (info.getKey("/CreationDate").isString() && !info.getKey("/ModDate").isString())
             info.replaceKey("/ModDate", info.getKey("/CreationDate"));

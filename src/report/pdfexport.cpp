@@ -142,15 +142,9 @@ bool PdfExport::print(QTextDocument *doc, const QString &fileName, QString *erro
                  tr("Cannot write %1: %2").arg(nativeName, whyIncomplete(partial.fileName())));
         return false;
     }
-    // Author, Subject and a creation date in the report's zone, which Qt does not write.
-    QString infoError;
-    if (!PdfInfo::apply(partial.fileName(), PdfInfo::forReport(fields), &infoError)) {
-        setError(errorString, tr("Cannot write %1: %2").arg(nativeName, infoError));
-        return false;
-    }
-    // Last, so the archive's metadata mirrors the document information above, and the
-    // attachments are written once.
-    if (!PdfArchival::finish(partial.fileName(), attachments, &why)) {
+    // One rewrite: Author, Subject and a creation date in the report's zone, which Qt does not
+    // write, then the archive's metadata mirroring them, and the attachments.
+    if (!PdfArchival::finish(partial.fileName(), PdfInfo::forReport(fields), attachments, &why)) {
         setError(errorString, tr("Cannot write %1: %2").arg(nativeName, why));
         return false;
     }

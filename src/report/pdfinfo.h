@@ -9,8 +9,8 @@
 
 // The entries of a PDF's document information that Qt's PDF writer does not set: Author and
 // Subject from the report's fields {{author}} and {{subject}}, and the creation date in the zone
-// the report's times are in when one was chosen (Qt writes the machine's). Written into the
-// finished PDF with libqpdf.
+// the report's times are in when one was chosen (Qt writes the machine's). PdfArchival writes
+// them into the finished PDF.
 class PdfInfo
 {
     Q_DECLARE_TR_FUNCTIONS(PdfInfo)
@@ -22,9 +22,6 @@ public:
     // A PDF date, "D:20250513124000+02'00'", of now in the chosen zone; empty when none was
     // chosen, as Qt's own date then holds.
     static QString creationDate();
-
-    // Rewrites fileName with the entries in its information dictionary; nothing to do for none.
-    static bool apply(const QString &fileName, const Entries &entries, QString *errorString);
 
 private:
     PdfInfo() = delete;
