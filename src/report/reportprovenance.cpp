@@ -16,16 +16,16 @@ QStringList ReportProvenance::fieldNames()
 ReportProvenance::ReportProvenance(const QString &recording, const QString &templatePath,
                                    const QByteArray &templateSha256,
                                    const ReportIdentity::Fields &userFields)
-    : m_recording(recording), m_templatePath(templatePath), m_templateSha256(templateSha256),
-      m_userFields(userFields), m_archive(std::make_unique<RecordingArchive>(recording))
+    : ReportProvenance(std::make_unique<RecordingArchive>(recording), templatePath, templateSha256,
+                       userFields)
 {
 }
 
 ReportProvenance::ReportProvenance(std::unique_ptr<RecordingArchive> archive,
                                    const QString &templatePath, const QByteArray &templateSha256,
                                    const ReportIdentity::Fields &userFields)
-    : m_recording(archive->fileName()), m_templatePath(templatePath),
-      m_templateSha256(templateSha256), m_userFields(userFields), m_archive(std::move(archive))
+    : m_templatePath(templatePath), m_templateSha256(templateSha256), m_userFields(userFields),
+      m_archive(std::move(archive))
 {
 }
 
@@ -61,8 +61,8 @@ bool ReportProvenance::attachments(const TemplateFields::Values &values,
     PdfAttachment recording;
     if (!m_archive->deflated(&recording.data, &recording.size, errorString))
         return false;
-    const QFileInfo file(m_recording);
-    recording.name = attachmentName(m_recording);
+    const QFileInfo file(m_archive->fileName());
+    recording.name = attachmentName(m_archive->fileName());
     recording.description = tr("The recording this report was made from");
     recording.relationship = "Source";
     recording.mimeType = "text/csv";

@@ -44,7 +44,6 @@ public:
     static QString attachmentName(const QString &recording);
 
 private:
-    const QString m_recording;
     const QString m_templatePath;
     const QByteArray m_templateSha256;
     const ReportIdentity::Fields m_userFields;
