@@ -21,6 +21,7 @@
 #include <QTextLayout>
 #include <QtTest>
 #include <qcustomplot.h>
+#include <qpdf/QPDF.hh>
 
 #include "filekinds.h"
 #include "filesizelimit.h"
@@ -118,6 +119,7 @@ private slots:
     void abandonedPartialsRemoved();
     void pictureEncoding_data();
     void pictureEncoding();
+    void streamsAtFastestLevel();
     void metadata_data();
     void metadata();
 
@@ -556,6 +558,35 @@ void TestPdfExport::pictureEncoding()
         back = back.convertToFormat(QImage::Format_RGB32);
         QCOMPARE(back, picture);
     }
+}
+
+void TestPdfExport::streamsAtFastestLevel()
+{
+    // Text, a picture and a diagram: pages, fonts and images each compressed by Qt, the
+    // metadata by qpdf.
+    QString error;
+    QVERIFY2(PdfExport::print(m_doc.data(), QStringLiteral("report.pdf"), &error),
+             qPrintable(error));
+    QPDF pdf;
+    pdf.processFile("report.pdf");
+    int flate = 0;
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (!object.isStream() ||
+            !object.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"))
+            continue;
+        const std::shared_ptr<Buffer> raw = object.getRawStreamData();
+        QVERIFY(raw->getSize() >= 2);
+        const unsigned char *header = raw->getBuffer();
+        // The zlib header's level bits: 0 is the fastest; zlib's default writes 2.
+        QCOMPARE(int(header[0]), 0x78);
+        QVERIFY2((header[1] & 0xC0) == 0, qPrintable(QStringLiteral("object %1: level bits %2")
+                                                         .arg(object.getObjectID())
+                                                         .arg(header[1] >> 6)));
+        QVERIFY(object.getStreamData(qpdf_dl_generalized)->getSize() > 0);
+        ++flate;
+    }
+    // Page, two fonts at least, the photo, the metadata.
+    QVERIFY2(flate >= 5, qPrintable(QString::number(flate)));
 }
 
 void TestPdfExport::metadata_data()
