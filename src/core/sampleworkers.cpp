@@ -45,9 +45,14 @@ char *SampleWorkers::buffer(qint64 size)
     m_free.pop_back();
     lock.unlock();
     Block &block = m_blocks[size_t(m_filling)];
-    if (qint64(block.bytes.size()) < size)
-        block.bytes.resize(size_t(size));
-    return block.bytes.data();
+    if (block.capacity < size) {
+        // The old room goes first, so the two are never held at once.
+        block.bytes.reset();
+        block.capacity = 0;
+        block.bytes.reset(new char[size_t(size)]);
+        block.capacity = size;
+    }
+    return block.bytes.get();
 }
 
 void SampleWorkers::submit(qint64 size, int first, int lines)
@@ -99,7 +104,7 @@ void SampleWorkers::parse(Block &block)
         targets = m_targets;
     }
     std::copy(targets.values, targets.values + 4, state.values);
-    const char *const begin = block.bytes.data();
+    const char *const begin = block.bytes.get();
     const char *const end = begin + block.size;
     const int count = block.first + block.lines;
     int i = block.first;

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -57,7 +58,9 @@ public:
 private:
     struct Block
     {
-        std::vector<char> bytes;
+        // Not cleared when made: the reading thread writes every byte it hands over.
+        std::unique_ptr<char[]> bytes;
+        qint64 capacity = 0;
         qint64 size = 0;
         int first = 0;
         int lines = 0;
