@@ -40,7 +40,7 @@ DiagramRedraw::DiagramRedraw(Recording &&recording, const QString &name, const Q
         MeasurementReport::caption(name, ReadoutFormat::startTime(recording.ts),
                                    recording.samplesMissing(), recording.declaredSamples());
     const QString label = ReadoutFormat::timeAxisLabel(recording.ts, version);
-    d->diagram.setupPlot();
+    d->diagram.setupPlot(RecordingPlot::NoPlaceholder);
     d->diagram.setRecording(std::move(recording), label);
 }
 

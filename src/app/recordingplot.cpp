@@ -28,7 +28,7 @@ const QColor (&RecordingPlot::standardColors())[6]
 
 // ---------------------------------------------------------------- plot
 
-void RecordingPlot::setupPlot()
+void RecordingPlot::setupPlot(Placeholder placeholder)
 {
     QCustomPlot *plot = m_plot;
     plot->axisRect(0)->setAutoMargins(QCP::msNone);
@@ -44,11 +44,13 @@ void RecordingPlot::setupPlot()
     plot->xAxis->setRange(0, 120000);
     plot->yAxis->setRange(0, 101);
 
-    // Placeholder: four flat lines until a recording arrives, sharing one vector.
-    const QVector<double> zeros(120000, 0.0);
-    const auto pyramid = std::make_shared<const MinMaxPyramid>(zeros.constData(), zeros.size());
-    for (int i = 0; i < 4; ++i)
-        static_cast<CompactGraph *>(plot->graph(i))->setValues(zeros, pyramid);
+    if (placeholder == FlatLines) {
+        // Sharing one vector.
+        const QVector<double> zeros(120000, 0.0);
+        const auto pyramid = std::make_shared<const MinMaxPyramid>(zeros.constData(), zeros.size());
+        for (int i = 0; i < 4; ++i)
+            static_cast<CompactGraph *>(plot->graph(i))->setValues(zeros, pyramid);
+    }
 
     plot->axisRect(0)->setupFullAxesBox(true);
     m_keyAxisLabel = QStringLiteral("t0: ");

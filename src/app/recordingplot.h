@@ -49,7 +49,10 @@ public:
     static const QColor (&standardColors())[6];
 
     QCustomPlot *plot() const { return m_plot; }
-    void setupPlot();
+    // Until its first recording arrives the plot shows four flat lines over the standard view;
+    // a plot given its recording at once goes without them.
+    enum Placeholder { FlatLines, NoPlaceholder };
+    void setupPlot(Placeholder placeholder = FlatLines);
     // Takes over the recording, shows it over its whole length and removes all cursors.
     void setRecording(Recording &&recording, const QString &timeAxisLabel);
     const Recording &recording() const { return m_recording; }
