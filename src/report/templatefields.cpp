@@ -36,6 +36,9 @@ template <typename Visit> void forEachField(QTextDocument *doc, Visit visit)
 QStringList TemplateFields::fill(QTextDocument *doc, const Values &values)
 {
     QStringList unknown;
+    // One edit for all fields: the layout follows once, not after every value.
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
     forEachField(doc, [&](QTextCursor &cursor, const QString &name) {
         const auto it = values.constFind(name);
         if (it == values.constEnd()) {
@@ -49,6 +52,7 @@ QStringList TemplateFields::fill(QTextDocument *doc, const Values &values)
         const QTextCharFormat format = first.charFormat();
         cursor.insertText(it.value(), format);
     });
+    edit.endEditBlock();
     return unknown;
 }
 
