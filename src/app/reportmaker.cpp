@@ -9,9 +9,11 @@
 #include "proceduretexts.h"
 #include "qcpdocumentobject.h"
 #include "recording.h"
+#include "recordingarchive.h"
 #include "recordingfields.h"
 #include "recordingreader.h"
 #include "reportprovenance.h"
+#include "reportreadahead.h"
 #include "reportsettings.h"
 #include "standardoutput.h"
 #include "templatefields.h"
@@ -81,6 +83,13 @@ QString ReportMaker::warningLine(const QString &file, const QString &text)
 {
     return QStringLiteral("tracebook: %1: %2")
         .arg(QDir::toNativeSeparators(file), tr("warning: %1").arg(oneLine(text)));
+}
+
+ReportMaker::~ReportMaker() = default;
+
+void ReportMaker::readAhead(const QString &recording)
+{
+    m_readAhead = std::make_unique<ReportReadAhead>(recording);
 }
 
 bool ReportMaker::loadTemplate(QString *errorString, QStringList *problems, QStringList *files)
@@ -203,10 +212,17 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     ReportIdentity::Fields userFields;
     for (auto it = m_userValues.cbegin(); it != m_userValues.cend(); ++it)
         userFields.insert(it.key(), it.value());
-    ReportProvenance provenance(input, m_commandLine.templatePath, m_templateSha256, userFields);
+    std::unique_ptr<ReportReadAhead> ahead;
+    if (m_readAhead && m_readAhead->isFor(input))
+        ahead = std::move(m_readAhead);
+    m_readAhead.reset();
+    ReportProvenance provenance(ahead ? ahead->takeArchive()
+                                      : std::make_unique<RecordingArchive>(input),
+                                m_commandLine.templatePath, m_templateSha256, userFields);
     Recording recording;
     QString error;
-    if (!RecordingReader::readFile(input, &recording, &error))
+    if (ahead ? !ahead->takeRecording(&recording, &error)
+              : !RecordingReader::readFile(input, &recording, &error))
         return failed(input, error);
     if (!quiet) {
         for (const QString &note : LoadNotes::of(recording))

@@ -37,12 +37,19 @@ struct ReportOutcome
 // Makes the report of one recording at a time from a template read once: fields filled,
 // diagrams drawn afresh, the test procedure's verdict, the PDF; or keeps the report when it is
 // up to date. Used alike by a run that makes its reports itself and by its worker processes.
+class ReportReadAhead;
+
 class ReportMaker
 {
     Q_DECLARE_TR_FUNCTIONS(ReportMaker)
 
 public:
     explicit ReportMaker(const CommandLine &commandLine);
+    ~ReportMaker();
+
+    // Begins reading a recording whose report is made next, so that the read overlaps loading
+    // the template; make() takes the read over when it comes to the same path.
+    void readAhead(const QString &recording);
 
     // As TemplateFile::load, for the template of the command line.
     bool loadTemplate(QString *errorString, QStringList *problems = nullptr,
@@ -76,6 +83,7 @@ private:
     TemplateFields::Values m_userValues;
     std::shared_ptr<const ReferenceRecording> m_reference; // read once, shared by every report
     QString m_referenceWhyNone;
+    std::unique_ptr<ReportReadAhead> m_readAhead;
 };
 
 #endif // REPORTMAKER_H

@@ -60,6 +60,10 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
 
     // The template is read once; every report starts from a copy of it.
     ReportMaker maker(commandLine);
+    // One report is waited for as a whole: its recording is read while the template loads.
+    if (commandLine.recordings.size() == 1 && commandLine.batch.manifest.isEmpty() &&
+        !commandLine.batch.worker && !commandLine.batch.skipUpToDate)
+        maker.readAhead(commandLine.recordings.first());
     QString error;
     QStringList problems;
     QStringList templateFiles;
