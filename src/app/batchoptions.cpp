@@ -22,8 +22,10 @@ constexpr int maxJobs = 256;
 
 QList<QCommandLineOption> BatchOptions::options()
 {
-    QCommandLineOption worker(workerName, QStringLiteral("Internal: make the reports asked for "
-                                                         "on standard input."));
+    QCommandLineOption worker(workerName,
+                              QStringLiteral("Internal: make the reports asked for on standard "
+                                             "input, as one of this many workers."),
+                              QStringLiteral("workers"));
     worker.setFlags(QCommandLineOption::HiddenFromHelp);
     return {
         QCommandLineOption(
@@ -69,6 +71,7 @@ bool BatchOptions::parseShard(const QString &text, int *index, int *count)
 QString BatchOptions::read(const QCommandLineParser &parser)
 {
     worker = parser.isSet(workerName);
+    workers = worker ? qBound(1, parser.value(workerName).toInt(), maxJobs) : 0;
     skipUpToDate = parser.isSet(skipName);
     if (parser.isSet(manifestName)) {
         manifest = parser.value(manifestName);
@@ -93,4 +96,11 @@ int BatchOptions::jobsFor(int reports) const
 {
     const int wanted = jobs > 0 ? jobs : std::min(UsableCores::count(), maxJobs);
     return std::max(1, std::min(wanted, reports));
+}
+
+int BatchOptions::parseThreads() const
+{
+    // Parse threads of their own would only take turns with the other workers (measured: 100
+    // reports of 120 000 samples on two cores, 4.5 s with two threads a worker, 4.1 s with one).
+    return worker ? std::max(1, UsableCores::count() / std::max(workers, 1)) : 0;
 }

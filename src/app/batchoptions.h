@@ -22,6 +22,7 @@ public:
     int jobs = 0;              // --jobs; 0 when not given: one per usable core
     bool skipUpToDate = false; // --skip-up-to-date
     bool worker = false;       // a worker process of a parallel run, fed over standard input
+    int workers = 0;           // with worker: how many the run has
 
     static QList<QCommandLineOption> options();
     // Takes the options from a parsed command line; returns a usage error, empty when none.
@@ -34,6 +35,9 @@ public:
     static bool parseShard(const QString &text, int *index, int *count);
     // Reports made at once for this many of them.
     int jobsFor(int reports) const;
+    // Threads a report's recording is parsed on (as RecordingReader::Options::threads): in a
+    // worker its share of the usable cores, since the workers keep them all busy already.
+    int parseThreads() const;
 };
 
 #endif // BATCHOPTIONS_H

@@ -135,7 +135,8 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
         QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
                          [=] { ended(howItEnded(*process), true); });
         ++alive;
-        process->start(m_program, m_arguments + QStringList{QStringLiteral("--batch-worker")});
+        process->start(m_program,
+                       m_arguments + QStringList{QStringLiteral("--batch-worker=%1").arg(m_jobs)});
         // A program that cannot be started may be known as such at once.
         if (!worker->gone)
             feed(*worker);

@@ -221,8 +221,10 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
                                 m_commandLine.templatePath, m_templateSha256, userFields);
     Recording recording;
     QString error;
+    RecordingReader::Options reading;
+    reading.threads = m_commandLine.batch.parseThreads();
     if (ahead ? !ahead->takeRecording(&recording, &error)
-              : !RecordingReader::readFile(input, &recording, &error))
+              : !RecordingReader::readFile(input, &recording, &error, reading))
         return failed(input, error);
     if (!quiet) {
         for (const QString &note : LoadNotes::of(recording))

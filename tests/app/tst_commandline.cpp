@@ -1,5 +1,6 @@
 #include "commandline.h"
 #include "reportrunner.h"
+#include "usablecores.h"
 
 #include <QtTest>
 
@@ -20,6 +21,8 @@ private slots:
     void outputFor();
     void batchOptions_data();
     void batchOptions();
+    void batchWorker_data();
+    void batchWorker();
 };
 
 void TestCommandLine::parse_data()
@@ -419,4 +422,32 @@ void TestCommandLine::batchOptions()
     QTEST(line.batch.jobs, "jobs");
     QTEST(line.batch.skipUpToDate, "skip");
     QVERIFY(!line.batch.worker);
+    // The run itself parses on every core.
+    QCOMPARE(line.batch.parseThreads(), 0);
+}
+
+void TestCommandLine::batchWorker_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one worker") << "--batch-worker=1" << 1;
+    QTest::newRow("two workers") << "--batch-worker=2" << 2;
+    QTest::newRow("more workers than cores") << "--batch-worker=200" << 200;
+    QTest::newRow("no count") << "--batch-worker=" << 1;
+    QTest::newRow("not a count") << "--batch-worker=x" << 1;
+    QTest::newRow("past the bound") << "--batch-worker=100000" << 256;
+}
+
+// A worker parses on its share of the cores, never fewer than one thread.
+void TestCommandLine::batchWorker()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, workers);
+    const CommandLine line = CommandLine::parse(
+        {"/usr/bin/tracebook", "--template", "t.html", "--output-dir", "out", argument, "a.csv"});
+    QCOMPARE(int(line.action), int(CommandLine::WriteReports));
+    QVERIFY(line.batch.worker);
+    QCOMPARE(line.batch.workers, workers);
+    const int share = UsableCores::count() / workers;
+    QCOMPARE(line.batch.parseThreads(), share > 0 ? share : 1);
 }
