@@ -2,78 +2,87 @@
 
 #include "largearrays.h"
 
-#include <libdeflate.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <thread>
+#include <vector>
 
 namespace ZlibStream {
 
 namespace {
 
-// zlib at level 1 compresses about half as fast as libdeflate at level 1 (measured on
-// recordings); so it takes a third and both end at about the same time.
-constexpr int ZlibShareDivisor = 3;
-// The room kept for the first part: recordings come to about 40 % of their size at zlib's
-// fastest level. The room between its end and the second part is filled when the second moves
-// down, so a bound for the worst case would cost as much memory as the whole first part.
-// Input that does not fit is compressed again on one core.
-constexpr int HeadRoomDivisor = 2;
+// Parts smaller than this lose more to their lost history and start-up than a core gains.
+constexpr qint64 MinimumPart = qint64(2) << 20;
 
-struct Compressor
+struct Part
 {
-    libdeflate_compressor *c = libdeflate_alloc_compressor(1);
-    ~Compressor() { libdeflate_free_compressor(c); }
+    const char *data = nullptr;
+    qint64 size = 0;
+    char *out = nullptr;
+    qint64 room = 0;
+    bool last = false;
+    qint64 written = -1; // -1 until compressed, and when it failed
+    quint32 adler = 1;
 };
 
-// Raw deflate of [data, data + size) into out, ended by a sync flush: byte-aligned and not
-// final, so another raw deflate stream may follow. Returns the bytes written, or -1.
-qint64 deflateUnfinished(const char *data, qint64 size, char *out, qint64 room)
+// Room for a part however it turns out: incompressible bytes go into stored blocks of at most
+// 64 KiB with 5 bytes of header each, and a block header of compressed data is at most
+// ISAL_DEF_MAX_HDR_SIZE.
+qint64 roomFor(qint64 size)
 {
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    if (deflateInit2(&zs, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return -1;
-    zs.next_out = reinterpret_cast<Bytef *>(out);
-    zs.avail_out = uInt(qMin<qint64>(room, UINT_MAX));
-    qint64 left = size;
-    const char *next = data;
-    int status = Z_OK;
-    while (status == Z_OK) {
-        const qint64 piece = qMin<qint64>(left, UINT_MAX / 2);
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(next));
-        zs.avail_in = uInt(piece);
-        next += piece;
-        left -= piece;
-        status = deflate(&zs, left == 0 ? Z_SYNC_FLUSH : Z_NO_FLUSH);
-        if (zs.avail_in != 0 || zs.avail_out == 0) {
-            status = Z_BUF_ERROR;
-            break;
-        }
-        if (left == 0)
-            break;
-    }
-    const qint64 written = qint64(zs.total_out);
-    deflateEnd(&zs);
-    return status == Z_OK ? written : -1;
+    return size + size / 8192 + 4 * ISAL_DEF_MAX_HDR_SIZE;
+}
+
+void deflatePart(Part *part)
+{
+    std::unique_ptr<uint8_t[]> levelBuffer(new (std::nothrow) uint8_t[ISAL_DEF_LVL1_DEFAULT]);
+    if (!levelBuffer)
+        return;
+    isal_zstream zs;
+    isal_deflate_stateless_init(&zs);
+    zs.level = 1;
+    zs.level_buf = levelBuffer.get();
+    zs.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+    zs.gzip_flag = IGZIP_DEFLATE;
+    // A full flush ends the part byte-aligned in a block that is not the final one.
+    zs.flush = part->last ? NO_FLUSH : FULL_FLUSH;
+    zs.end_of_stream = part->last ? 1 : 0;
+    zs.next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(part->data));
+    zs.avail_in = uint32_t(part->size);
+    zs.next_out = reinterpret_cast<uint8_t *>(part->out);
+    zs.avail_out = uint32_t(part->room);
+    if (isal_deflate_stateless(&zs) != COMP_OK)
+        return;
+    part->adler = isal_adler32(1, reinterpret_cast<const unsigned char *>(part->data),
+                               uint64_t(part->size));
+    part->written = qint64(zs.total_out);
 }
 
 } // namespace
 
 QByteArray compress(const char *data, qint64 size, int threads)
 {
-    Compressor compressor;
-    if (!compressor.c)
-        return QByteArray();
-    const qint64 head = threads > 1 && size >= SplitFrom ? size / ZlibShareDivisor : 0;
-    const qint64 tail = size - head;
-    const qint64 headRoom = head > 0 ? head / HeadRoomDivisor + 4096 : 0;
-    const qint64 tailRoom = qint64(libdeflate_deflate_compress_bound(compressor.c, size_t(tail)));
-    // Header, the head's room, the tail's room, Adler-32: the tail is moved down after the head
-    // once both are done. Written once from end to end, so on huge pages.
-    const qint64 room = 2 + headRoom + tailRoom + 4;
+    int parts = 1;
+    if (size >= SplitFrom)
+        parts = int(qBound<qint64>(1, threads, size / MinimumPart));
+    std::vector<Part> split(static_cast<size_t>(parts));
+    // Header, each part's room in turn, Adler-32: the parts are moved down behind each other
+    // once all are done. Written once from end to end, so on huge pages.
+    qint64 room = 2 + 4;
+    for (int k = 0; k < parts; ++k) {
+        Part &part = split[size_t(k)];
+        const qint64 from = size * k / parts;
+        part.data = data + from;
+        part.size = size * (k + 1) / parts - from;
+        part.room = roomFor(part.size);
+        part.last = k == parts - 1;
+        room += part.room;
+    }
     if (room > qint64(INT_MAX))
         return QByteArray();
     QByteArray out;
@@ -83,32 +92,30 @@ QByteArray compress(const char *data, qint64 size, int threads)
     // CMF: deflate with a 32 KiB window; FLG: fastest level, and the check bits.
     begin[0] = char(0x78);
     begin[1] = char(0x01);
-
-    qint64 headSize = 0;
-    quint32 adler = 1;
-    std::thread helper;
-    if (head > 0)
-        helper = std::thread([&] {
-            headSize = deflateUnfinished(data, head, begin + 2, headRoom);
-            adler = quint32(adler32_z(1, reinterpret_cast<const Bytef *>(data), size_t(head)));
-        });
-    char *tailOut = begin + 2 + headRoom;
-    const size_t tailSize = libdeflate_deflate_compress(compressor.c, data + head, size_t(tail),
-                                                        tailOut, size_t(tailRoom));
-    const quint32 tailAdler = libdeflate_adler32(1, data + head, size_t(tail));
-    if (helper.joinable())
-        helper.join();
-    if (tailSize == 0)
-        return QByteArray();
-    if (headSize < 0) {
-        out = QByteArray();
-        return compress(data, size, 1);
+    char *next = begin + 2;
+    for (Part &part : split) {
+        part.out = next;
+        next += part.room;
     }
-    adler = head > 0 ? quint32(adler32_combine(uLong(adler), uLong(tailAdler), z_off_t(tail)))
-                     : tailAdler;
-    if (headSize != headRoom)
-        std::memmove(begin + 2 + headSize, tailOut, tailSize);
-    char *end = begin + 2 + headSize + qint64(tailSize);
+
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(parts - 1));
+    for (int k = 0; k < parts - 1; ++k)
+        helpers.emplace_back(deflatePart, &split[size_t(k)]);
+    deflatePart(&split.back());
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    char *end = begin + 2;
+    quint32 adler = 1;
+    for (const Part &part : split) {
+        if (part.written < 0)
+            return QByteArray();
+        if (part.out != end)
+            std::memmove(end, part.out, size_t(part.written));
+        end += part.written;
+        adler = quint32(adler32_combine(uLong(adler), uLong(part.adler), z_off_t(part.size)));
+    }
     end[0] = char(adler >> 24);
     end[1] = char(adler >> 16);
     end[2] = char(adler >> 8);

@@ -4,13 +4,10 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-// Compresses bytes into one zlib stream (what a PDF's /FlateDecode holds), at the fastest
-// levels (libdeflate's: on recordings a quarter of the time of zlib's default for a fifth more
-// bytes, and smaller and nearly twice as fast as zlib's own fastest level), on two cores when the
-// input is large and a second core is there. libdeflate is the faster compressor but writes only
-// complete streams; zlib can end a piece of a stream unfinished, so it compresses the first part
-// (its share sized to its speed) while libdeflate compresses the rest in the calling thread; the
-// two raw deflate streams joined make one.
+// Compresses bytes into one zlib stream (what a PDF's /FlateDecode holds) with ISA-L's deflate
+// at its fastest level: on recordings about 1.6 times as fast as libdeflate's fastest level and
+// 3 times as fast as zlib's, at libdeflate's size. Large input is cut into one part per core;
+// every part but the last ends byte-aligned and unfinished, so the parts joined make one stream.
 namespace ZlibStream {
 
 // Below this one core does it all: a second thread would not pay for itself.

@@ -47,10 +47,13 @@ void TestZlibStream::oneStreamWhateverTheSplit_data()
     QTest::newRow("empty") << QByteArray("") << 2;
     QTest::newRow("small, two threads") << recordingLike(1000) << 2;
     QTest::newRow("just below the split") << recordingLike(split - 1) << 2;
-    // From here zlib takes the first third, ended unfinished, and libdeflate the rest.
+    // From here the input is cut into parts, each but the last ended unfinished.
     QTest::newRow("at the split") << recordingLike(split) << 2;
     QTest::newRow("large, one thread") << recordingLike(split + 12345) << 1;
     QTest::newRow("large, two threads") << recordingLike(2 * split + 7) << 2;
+    QTest::newRow("large, three uneven parts") << recordingLike(split + 1) << 3;
+    // More threads than the input has parts worth a thread.
+    QTest::newRow("at the split, many threads") << recordingLike(split) << 64;
     // Nothing to compress: the stored blocks' sizes are what counts.
     QByteArray noise(int(split) + 99, '\0');
     QRandomGenerator random(5);
