@@ -1,14 +1,16 @@
 #include "recordingarchive.h"
 
 #include "bytesource.h"
-#include "largearrays.h"
 #include "sha256.h"
 #include "usablecores.h"
 #include "zlibstream.h"
 
 #include <QFile>
 
+#include <QVector>
+
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
@@ -86,52 +88,29 @@ void RecordingArchive::work()
         m_changed.notify_all();
     };
     try {
-        // Read once, hashed on the way: the PDF carries exactly the bytes its hash stands for.
-        QByteArray bytes;
+        QFile file;
+        if (!openFile(m_fileName, &file, &size, &error)) {
+            finish(false);
+            return;
+        }
+        const qint64 pieceSize = ZlibStream::DefaultPieceSize;
+        // First the hash, which the report needs early: a chunk at a time, hashed while it is
+        // still in the cache, and each piece's checksum, to find a change in the second read.
+        QVector<quint32> pieceChecksums;
+        qint64 total = 0;
         {
-            QFile file;
-            if (!openFile(m_fileName, &file, &size, &error)) {
-                finish(false);
-                return;
-            }
-            bytes.resize(int(size));
-            LargeArrays::adviseHugePages(bytes.constData(), bytes.size());
+            std::unique_ptr<char[]> chunk(new char[size_t(ChunkSize)]);
             Sha256 sha;
-            qint64 total = 0;
+            quint32 adler = 1;
+            qint64 inPiece = 0;
             for (;;) {
-                if (total == bytes.size()) {
-                    // Asks for one byte before making room: growing a buffer of hundreds of
-                    // megabytes to find the end it almost always is would move all of it.
-                    char probe;
-                    const qint64 more = file.read(&probe, 1);
-                    if (more == 0)
-                        break;
-                    if (more < 0) {
-                        error = file.errorString();
-                        finish(false);
-                        return;
-                    }
-                    // Grown since it was opened: as far as the bound allows.
-                    if (total + ChunkSize > MaxBytes) {
-                        error =
-                            tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
-                        finish(false);
-                        return;
-                    }
-                    bytes.resize(int(total + ChunkSize));
-                    bytes[int(total)] = probe;
-                    sha.add(&probe, 1);
-                    ++total;
-                }
                 if (m_cancelled) {
                     error = tr("Cancelled.");
                     finish(false);
                     return;
                 }
-                // A chunk at a time, hashed while it is still in the cache: the hash is ready
-                // when the last chunk is read, not a pass over the whole file later.
-                const qint64 n =
-                    file.read(bytes.data() + total, qMin<qint64>(ChunkSize, bytes.size() - total));
+                // Read to its end whatever size it gave: files that grow, or say they are empty.
+                const qint64 n = file.read(chunk.get(), qMin(ChunkSize, pieceSize - inPiece));
                 if (n < 0) {
                     error = file.errorString();
                     finish(false);
@@ -139,20 +118,80 @@ void RecordingArchive::work()
                 }
                 if (n == 0)
                     break;
-                sha.add(bytes.constData() + total, n);
+                if (total + n > MaxBytes) {
+                    error = tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
+                    finish(false);
+                    return;
+                }
+                sha.add(chunk.get(), n);
+                adler = ZlibStream::adler32(adler, chunk.get(), n);
                 total += n;
+                inPiece += n;
+                if (inPiece == pieceSize) {
+                    pieceChecksums.append(adler);
+                    adler = 1;
+                    inPiece = 0;
+                }
             }
-            bytes.resize(int(total));
+            if (inPiece > 0)
+                pieceChecksums.append(adler);
             size = total;
             hash = sha.hex();
         }
         finish(true);
-        if (m_cancelled) {
-            error = tr("Cancelled.");
-        } else {
-            out = ZlibStream::compress(bytes.constData(), size, UsableCores::count());
-            if (out.isNull())
+
+        // Then the same bytes again, compressed piece by piece while the next is read: rooms
+        // used again instead of the whole file in memory.
+        const QString changed = tr("The file changed while it was read.");
+        ZlibStream stream(UsableCores::count(), total, pieceSize);
+        if (!file.seek(0)) {
+            error = file.errorString();
+            finish(false);
+            return;
+        }
+        for (qint64 left = total; left > 0;) {
+            if (m_cancelled) {
+                error = tr("Cancelled.");
+                finish(false);
+                return;
+            }
+            char *room = stream.room();
+            if (!room)
                 throw std::bad_alloc();
+            const qint64 want = qMin(pieceSize, left);
+            qint64 got = 0;
+            while (got < want) {
+                const qint64 n = file.read(room + got, want - got);
+                if (n < 0) {
+                    error = file.errorString();
+                    finish(false);
+                    return;
+                }
+                if (n == 0)
+                    break;
+                got += n;
+            }
+            if (got < want) {
+                error = changed;
+                finish(false);
+                return;
+            }
+            stream.add(got);
+            left -= got;
+        }
+        char probe;
+        if (file.read(&probe, 1) != 0) {
+            error = changed;
+            finish(false);
+            return;
+        }
+        QVector<quint32> checksums;
+        out = stream.finish(&checksums);
+        if (out.isNull())
+            throw std::bad_alloc();
+        if (checksums != pieceChecksums) {
+            error = changed;
+            out.clear();
         }
     } catch (const std::bad_alloc &) {
         error = tr("Not enough memory to put the recording into the PDF.");

@@ -14,7 +14,9 @@
 // the PDF. Made in a thread of its own while the report is being made, so on a second core it
 // costs the report little: the hash first (needed for the report's fields, ready long before
 // the samples are parsed), then the compression (needed only when the PDF is finished). The
-// file is read once, into memory, so what is compressed is what was hashed.
+// file is read twice, never held whole: for the hash, then piece by piece for the compression,
+// each piece checked against its checksum from the first read, so what is compressed is what
+// was hashed.
 class RecordingArchive
 {
     Q_DECLARE_TR_FUNCTIONS(RecordingArchive)

@@ -6,31 +6,14 @@
 #include <zlib.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <thread>
-#include <vector>
-
-namespace ZlibStream {
+#include <utility>
 
 namespace {
 
-// Parts smaller than this lose more to their lost history and start-up than a core gains.
-constexpr qint64 MinimumPart = qint64(2) << 20;
-
-struct Part
-{
-    const char *data = nullptr;
-    qint64 size = 0;
-    char *out = nullptr;
-    qint64 room = 0;
-    bool last = false;
-    qint64 written = -1; // -1 until compressed, and when it failed
-    quint32 adler = 1;
-};
-
-// Room for a part however it turns out: incompressible bytes go into stored blocks of at most
+// Room for a piece however it turns out: incompressible bytes go into stored blocks of at most
 // 64 KiB with 5 bytes of header each, and a block header of compressed data is at most
 // ISAL_DEF_MAX_HDR_SIZE.
 qint64 roomFor(qint64 size)
@@ -38,91 +21,177 @@ qint64 roomFor(qint64 size)
     return size + size / 8192 + 4 * ISAL_DEF_MAX_HDR_SIZE;
 }
 
-void deflatePart(Part *part)
+// The zlib header: deflate with a 32 KiB window, fastest level, and the check bits.
+const char Header[] = {char(0x78), char(0x01)};
+// The final block that ends the stream: empty, with fixed codes.
+const char FinalBlock[] = {char(0x03), char(0x00)};
+constexpr qint64 Trailer = qint64(sizeof FinalBlock) + 4; // and the Adler-32
+
+struct FreeDeleter
 {
-    std::unique_ptr<uint8_t[]> levelBuffer(new (std::nothrow) uint8_t[ISAL_DEF_LVL1_DEFAULT]);
-    if (!levelBuffer)
-        return;
-    isal_zstream zs;
-    isal_deflate_stateless_init(&zs);
-    zs.level = 1;
-    zs.level_buf = levelBuffer.get();
-    zs.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
-    zs.gzip_flag = IGZIP_DEFLATE;
-    // A full flush ends the part byte-aligned in a block that is not the final one.
-    zs.flush = part->last ? NO_FLUSH : FULL_FLUSH;
-    zs.end_of_stream = part->last ? 1 : 0;
-    zs.next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(part->data));
-    zs.avail_in = uint32_t(part->size);
-    zs.next_out = reinterpret_cast<uint8_t *>(part->out);
-    zs.avail_out = uint32_t(part->room);
-    if (isal_deflate_stateless(&zs) != COMP_OK)
-        return;
-    part->adler = isal_adler32(1, reinterpret_cast<const unsigned char *>(part->data),
-                               uint64_t(part->size));
-    part->written = qint64(zs.total_out);
-}
+    void operator()(char *p) const { std::free(p); }
+};
 
 } // namespace
 
-QByteArray compress(const char *data, qint64 size, int threads)
+ZlibStream::ZlibStream(int threads, qint64 expectedBytes, qint64 pieceSize)
+    : m_threads(qMax(threads, 1)), m_pieceSize(qBound<qint64>(1, pieceSize, INT_MAX / 4))
 {
-    int parts = 1;
-    if (size >= SplitFrom)
-        parts = int(qBound<qint64>(1, threads, size / MinimumPart));
-    std::vector<Part> split(static_cast<size_t>(parts));
-    // Header, each part's room in turn, Adler-32: the parts are moved down behind each other
-    // once all are done. Written once from end to end, so on huge pages.
-    qint64 room = 2 + 4;
-    for (int k = 0; k < parts; ++k) {
-        Part &part = split[size_t(k)];
-        const qint64 from = size * k / parts;
-        part.data = data + from;
-        part.size = size * (k + 1) / parts - from;
-        part.room = roomFor(part.size);
-        part.last = k == parts - 1;
-        room += part.room;
+    qint64 room = qint64(sizeof Header) + Trailer;
+    const qint64 pieces = (qMax<qint64>(expectedBytes, 0) + m_pieceSize - 1) / m_pieceSize;
+    room += pieces * roomFor(m_pieceSize);
+    if (makeRoom(qMin<qint64>(room, INT_MAX))) {
+        std::memcpy(m_stream.data(), Header, sizeof Header);
+        m_streamSize = sizeof Header;
+    } else {
+        m_failed = true;
     }
-    if (room > qint64(INT_MAX))
-        return QByteArray();
-    QByteArray out;
-    out.resize(int(room));
-    char *begin = out.data();
-    LargeArrays::adviseHugePages(begin, room);
-    // CMF: deflate with a 32 KiB window; FLG: fastest level, and the check bits.
-    begin[0] = char(0x78);
-    begin[1] = char(0x01);
-    char *next = begin + 2;
-    for (Part &part : split) {
-        part.out = next;
-        next += part.room;
-    }
-
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(parts - 1));
-    for (int k = 0; k < parts - 1; ++k)
-        helpers.emplace_back(deflatePart, &split[size_t(k)]);
-    deflatePart(&split.back());
-    for (std::thread &helper : helpers)
-        helper.join();
-
-    char *end = begin + 2;
-    quint32 adler = 1;
-    for (const Part &part : split) {
-        if (part.written < 0)
-            return QByteArray();
-        if (part.out != end)
-            std::memmove(end, part.out, size_t(part.written));
-        end += part.written;
-        adler = quint32(adler32_combine(uLong(adler), uLong(part.adler), z_off_t(part.size)));
-    }
-    end[0] = char(adler >> 24);
-    end[1] = char(adler >> 16);
-    end[2] = char(adler >> 8);
-    end[3] = char(adler);
-    out.resize(int(end + 4 - begin));
-    out.squeeze();
-    return out;
 }
 
-} // namespace ZlibStream
+ZlibStream::~ZlibStream()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+        m_queued.clear();
+    }
+    m_pieceQueued.notify_all();
+    m_pieceJoined.notify_all();
+    for (std::thread &worker : m_workers)
+        worker.join();
+}
+
+bool ZlibStream::makeRoom(qint64 bytes)
+{
+    if (bytes <= m_stream.size())
+        return true;
+    if (bytes > qint64(INT_MAX))
+        return false;
+    try {
+        // Grows by half at least, so a stream larger than expected moves seldom.
+        m_stream.resize(
+            int(qBound<qint64>(bytes, m_stream.size() + m_stream.size() / 2, qint64(INT_MAX))));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    // Written once from end to end, so on huge pages.
+    LargeArrays::adviseHugePages(m_stream.constData(), m_stream.size());
+    return true;
+}
+
+char *ZlibStream::room()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // One room more than workers: one is filled while each worker compresses another.
+    if (m_freeRooms.empty() && int(m_rooms.size()) <= m_threads) {
+        char *room = new (std::nothrow) char[size_t(m_pieceSize)];
+        if (!room)
+            return nullptr;
+        m_rooms.emplace_back(room);
+        m_freeRooms.push_back(int(m_rooms.size()) - 1);
+    }
+    m_roomFree.wait(lock, [this] { return !m_freeRooms.empty(); });
+    m_filling = m_freeRooms.back();
+    m_freeRooms.pop_back();
+    return m_rooms[size_t(m_filling)].get();
+}
+
+void ZlibStream::add(qint64 size)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Piece piece;
+    piece.index = m_added++;
+    piece.room = m_filling;
+    piece.size = qBound<qint64>(0, size, m_pieceSize);
+    m_filling = -1;
+    m_queued.push_back(piece);
+    // Workers are started as pieces wait for them: a small file costs one thread.
+    const qint64 waiting = m_added - m_joined;
+    if (int(m_workers.size()) < m_threads && waiting > qint64(m_workers.size()))
+        m_workers.emplace_back(&ZlibStream::work, this);
+    m_pieceQueued.notify_one();
+}
+
+QByteArray ZlibStream::finish(QVector<quint32> *pieceChecksums)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_pieceJoined.wait(lock, [this] { return m_joined == m_added; });
+    if (m_failed || !makeRoom(m_streamSize + Trailer))
+        return QByteArray();
+    char *end = m_stream.data() + m_streamSize;
+    std::memcpy(end, FinalBlock, sizeof FinalBlock);
+    end += sizeof FinalBlock;
+    end[0] = char(m_adler >> 24);
+    end[1] = char(m_adler >> 16);
+    end[2] = char(m_adler >> 8);
+    end[3] = char(m_adler);
+    m_stream.resize(int(m_streamSize + Trailer));
+    m_stream.squeeze();
+    if (pieceChecksums)
+        *pieceChecksums = m_checksums;
+    m_failed = true; // ended: nothing more joins
+    return std::exchange(m_stream, QByteArray());
+}
+
+void ZlibStream::work()
+{
+    // The compressed piece waits here for its turn to join the stream.
+    std::unique_ptr<char, FreeDeleter> out(
+        static_cast<char *>(LargeArrays::allocate(size_t(roomFor(m_pieceSize)))));
+    std::unique_ptr<uint8_t[]> levelBuffer(new (std::nothrow) uint8_t[ISAL_DEF_LVL1_DEFAULT]);
+    for (;;) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_pieceQueued.wait(lock, [this] { return m_stop || !m_queued.empty(); });
+        if (m_queued.empty())
+            return;
+        const Piece piece = m_queued.front();
+        m_queued.pop_front();
+        const char *data = m_rooms[size_t(piece.room)].get();
+        lock.unlock();
+
+        qint64 written = -1;
+        if (out && levelBuffer) {
+            isal_zstream zs;
+            isal_deflate_stateless_init(&zs);
+            zs.level = 1;
+            zs.level_buf = levelBuffer.get();
+            zs.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+            zs.gzip_flag = IGZIP_DEFLATE;
+            // Ends the piece byte-aligned, in a block that is not the final one.
+            zs.flush = FULL_FLUSH;
+            zs.end_of_stream = 0;
+            zs.next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(data));
+            zs.avail_in = uint32_t(piece.size);
+            zs.next_out = reinterpret_cast<uint8_t *>(out.get());
+            zs.avail_out = uint32_t(roomFor(m_pieceSize));
+            if (piece.size == 0)
+                written = 0;
+            else if (isal_deflate_stateless(&zs) == COMP_OK)
+                written = qint64(zs.total_out);
+        }
+        const quint32 adler = adler32(1, data, piece.size);
+
+        lock.lock();
+        m_freeRooms.push_back(piece.room);
+        m_roomFree.notify_one();
+        // Pieces join in order; they are of one size, so a wait here is short.
+        m_pieceJoined.wait(lock, [&] { return m_stop || m_joined == piece.index; });
+        if (m_stop)
+            return;
+        if (written < 0 || m_failed || !makeRoom(m_streamSize + written + Trailer)) {
+            m_failed = true;
+        } else {
+            std::memcpy(m_stream.data() + m_streamSize, out.get(), size_t(written));
+            m_streamSize += written;
+            m_adler = quint32(adler32_combine(uLong(m_adler), uLong(adler), z_off_t(piece.size)));
+            m_checksums.append(adler);
+        }
+        ++m_joined;
+        m_pieceJoined.notify_all();
+    }
+}
+
+quint32 ZlibStream::adler32(quint32 adler, const char *data, qint64 size)
+{
+    return isal_adler32(adler, reinterpret_cast<const unsigned char *>(data), uint64_t(size));
+}

@@ -28,6 +28,7 @@ private slots:
     void carriesTheFileAsItIs_data();
     void carriesTheFileAsItIs();
     void unreadableFileSaysWhy();
+    void fileChangedBetweenReadsIsRefused();
 
 private:
     QTemporaryDir m_dir;
@@ -43,14 +44,14 @@ void TestRecordingArchive::carriesTheFileAsItIs_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes"); // written to name first unless null
 
-    QByteArray large(3 * (1 << 20) + 5, '\0');
+    // Two whole pieces of the compression and five bytes: read twice, checked piece by piece.
+    QByteArray large(16 * (1 << 20) + 5, '\0');
     QRandomGenerator random(7);
     for (char &c : large)
         c = char('0' + random.bounded(10));
     QTest::newRow("small") << "small.csv" << QByteArray("Start time,1747132800\n0,1,2,3,4\n");
     QTest::newRow("empty") << "empty.csv" << QByteArray("");
-    // Read in chunks and hashed chunk by chunk; the last chunk is five bytes.
-    QTest::newRow("several chunks") << "large.csv" << large;
+    QTest::newRow("several pieces") << "large.csv" << large;
     // A file that says it has no size is read to its end: every byte found beyond the size it
     // gave must be kept and hashed.
     QFile cmdline(QStringLiteral("/proc/self/cmdline"));
@@ -99,6 +100,21 @@ void TestRecordingArchive::unreadableFileSaysWhy()
     error.clear();
     QVERIFY(!archive.deflated(&zlib, &size, &error));
     QVERIFY(!error.isEmpty());
+}
+
+void TestRecordingArchive::fileChangedBetweenReadsIsRefused()
+{
+    // Counts the bytes this process has read, so reading it changes it: the compressed read
+    // finds other bytes than the hashed one.
+    const QString path = QStringLiteral("/proc/self/io");
+    QVERIFY(QFile::exists(path));
+    RecordingArchive archive(path);
+    QString error;
+    QVERIFY(!archive.sha256(&error).isEmpty());
+    QByteArray zlib;
+    qint64 size = 0;
+    QVERIFY(!archive.deflated(&zlib, &size, &error));
+    QCOMPARE(error, QStringLiteral("The file changed while it was read."));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingArchive)

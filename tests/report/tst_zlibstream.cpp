@@ -4,6 +4,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <zlib.h>
+
+#include <cstring>
+
 namespace {
 
 QByteArray inflated(const QByteArray &zlib, qint64 size)
@@ -27,6 +31,22 @@ QByteArray recordingLike(qint64 size)
     return bytes;
 }
 
+// The bytes given to a stream piece by piece, as a file is read into it.
+QByteArray compressed(const QByteArray &bytes, int threads, qint64 pieceSize, bool sizeKnown,
+                      QVector<quint32> *checksums)
+{
+    ZlibStream stream(threads, sizeKnown ? bytes.size() : 0, pieceSize);
+    for (qint64 at = 0; at < bytes.size(); at += pieceSize) {
+        const qint64 size = qMin<qint64>(pieceSize, bytes.size() - at);
+        char *room = stream.room();
+        if (!room)
+            return QByteArray();
+        std::memcpy(room, bytes.constData() + at, size_t(size));
+        stream.add(size);
+    }
+    return stream.finish(checksums);
+}
+
 } // namespace
 
 class TestZlibStream : public QObject
@@ -34,40 +54,50 @@ class TestZlibStream : public QObject
     Q_OBJECT
 
 private slots:
-    void oneStreamWhateverTheSplit_data();
-    void oneStreamWhateverTheSplit();
+    void oneStreamWhateverThePieces_data();
+    void oneStreamWhateverThePieces();
 };
 
-void TestZlibStream::oneStreamWhateverTheSplit_data()
+void TestZlibStream::oneStreamWhateverThePieces_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("threads");
+    QTest::addColumn<qint64>("pieceSize");
+    QTest::addColumn<bool>("sizeKnown"); // else the stream grows as the pieces come
 
-    const qint64 split = ZlibStream::SplitFrom;
-    QTest::newRow("empty") << QByteArray("") << 2;
-    QTest::newRow("small, two threads") << recordingLike(1000) << 2;
-    QTest::newRow("just below the split") << recordingLike(split - 1) << 2;
-    // From here the input is cut into parts, each but the last ended unfinished.
-    QTest::newRow("at the split") << recordingLike(split) << 2;
-    QTest::newRow("large, one thread") << recordingLike(split + 12345) << 1;
-    QTest::newRow("large, two threads") << recordingLike(2 * split + 7) << 2;
-    QTest::newRow("large, three uneven parts") << recordingLike(split + 1) << 3;
-    // More threads than the input has parts worth a thread.
-    QTest::newRow("at the split, many threads") << recordingLike(split) << 64;
+    const qint64 piece = ZlibStream::DefaultPieceSize;
+    QTest::newRow("empty") << QByteArray("") << 2 << piece << true;
+    QTest::newRow("small, two threads") << recordingLike(1000) << 2 << piece << true;
+    QTest::newRow("one whole piece") << recordingLike(piece) << 2 << piece << true;
+    QTest::newRow("a piece and a byte, one thread")
+        << recordingLike(piece + 1) << 1 << piece << true;
+    QTest::newRow("large, two threads") << recordingLike(2 * piece + 7) << 2 << piece << true;
+    QTest::newRow("large, size not known") << recordingLike(2 * piece + 7) << 2 << piece << false;
+    // More pieces than rooms: the rooms are used again while others are compressed.
+    QTest::newRow("many small pieces, three threads")
+        << recordingLike(200000) << 3 << qint64(997) << true;
+    QTest::newRow("many small pieces, size not known")
+        << recordingLike(200000) << 2 << qint64(997) << false;
+    QTest::newRow("one-byte pieces") << recordingLike(300) << 2 << qint64(1) << true;
     // Nothing to compress: the stored blocks' sizes are what counts.
-    QByteArray noise(int(split) + 99, '\0');
+    QByteArray noise(int(piece) + 99, '\0');
     QRandomGenerator random(5);
     for (char &c : noise)
         c = char(random.bounded(256));
-    QTest::newRow("incompressible, two threads") << noise << 2;
-    QTest::newRow("all alike, two threads") << QByteArray(int(split) * 2, 'x') << 2;
+    QTest::newRow("incompressible, two threads") << noise << 2 << piece << true;
+    QTest::newRow("incompressible, size not known") << noise << 2 << piece << false;
+    QTest::newRow("all alike, two threads")
+        << QByteArray(int(piece) * 2, 'x') << 2 << piece << true;
 }
 
-void TestZlibStream::oneStreamWhateverTheSplit()
+void TestZlibStream::oneStreamWhateverThePieces()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, threads);
-    const QByteArray zlib = ZlibStream::compress(bytes.constData(), bytes.size(), threads);
+    QFETCH(qint64, pieceSize);
+    QFETCH(bool, sizeKnown);
+    QVector<quint32> checksums;
+    const QByteArray zlib = compressed(bytes, threads, pieceSize, sizeKnown, &checksums);
     QVERIFY(!zlib.isNull());
     // A zlib header for deflate with a 32 KiB window, as PDF readers expect.
     QVERIFY(zlib.size() >= 6);
@@ -75,7 +105,14 @@ void TestZlibStream::oneStreamWhateverTheSplit()
     QCOMPARE((quint8(zlib.at(0)) * 256 + quint8(zlib.at(1))) % 31, 0);
     // qUncompress checks the Adler-32 at the end too.
     QCOMPARE(inflated(zlib, bytes.size()), bytes);
-    QVERIFY(zlib.size() <= bytes.size() + bytes.size() / 100 + 64);
+    if (pieceSize >= 4096)
+        QVERIFY(zlib.size() <= bytes.size() + bytes.size() / 100 + 64);
+    // Each piece's checksum, in order, to compare with another read of the same file.
+    QVector<quint32> expected;
+    for (qint64 at = 0; at < bytes.size(); at += pieceSize)
+        expected.append(quint32(adler32(1, reinterpret_cast<const Bytef *>(bytes.constData() + at),
+                                        uInt(qMin<qint64>(pieceSize, bytes.size() - at)))));
+    QCOMPARE(checksums, expected);
 }
 
 QTEST_GUILESS_MAIN(TestZlibStream)
