@@ -98,9 +98,9 @@ int BatchOptions::jobsFor(int reports) const
     return std::max(1, std::min(wanted, reports));
 }
 
-int BatchOptions::parseThreads() const
+int BatchOptions::threadsPerReport() const
 {
-    // Parse threads of their own would only take turns with the other workers (measured: 100
-    // reports of 120 000 samples on two cores, 4.5 s with two threads a worker, 4.1 s with one).
+    // Threads of their own would only take turns with the other workers (measured: 100 reports
+    // of 120 000 samples on two cores, 4.5 s with two parse threads a worker, 4.1 s with one).
     return worker ? std::max(1, UsableCores::count() / std::max(workers, 1)) : 0;
 }

@@ -35,9 +35,9 @@ public:
     static bool parseShard(const QString &text, int *index, int *count);
     // Reports made at once for this many of them.
     int jobsFor(int reports) const;
-    // Threads a report's recording is parsed on (as RecordingReader::Options::threads): in a
+    // Threads a report's recording is parsed and compressed on (0: all usable cores): in a
     // worker its share of the usable cores, since the workers keep them all busy already.
-    int parseThreads() const;
+    int threadsPerReport() const;
 };
 
 #endif // BATCHOPTIONS_H

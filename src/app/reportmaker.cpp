@@ -216,13 +216,14 @@ ReportOutcome ReportMaker::make(const BatchItem &item, int number, int total)
     if (m_readAhead && m_readAhead->isFor(input))
         ahead = std::move(m_readAhead);
     m_readAhead.reset();
+    const int threads = m_commandLine.batch.threadsPerReport();
     ReportProvenance provenance(ahead ? ahead->takeArchive()
-                                      : std::make_unique<RecordingArchive>(input),
+                                      : std::make_unique<RecordingArchive>(input, threads),
                                 m_commandLine.templatePath, m_templateSha256, userFields);
     Recording recording;
     QString error;
     RecordingReader::Options reading;
-    reading.threads = m_commandLine.batch.parseThreads();
+    reading.threads = threads;
     if (ahead ? !ahead->takeRecording(&recording, &error)
               : !RecordingReader::readFile(input, &recording, &error, reading))
         return failed(input, error);

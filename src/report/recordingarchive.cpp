@@ -33,8 +33,9 @@ bool openFile(const QString &fileName, QFile *file, qint64 *size, QString *error
 
 } // namespace
 
-RecordingArchive::RecordingArchive(const QString &fileName)
-    : m_fileName(fileName), m_thread(&RecordingArchive::work, this)
+RecordingArchive::RecordingArchive(const QString &fileName, int threads)
+    : m_fileName(fileName), m_threads(threads > 0 ? threads : UsableCores::count()),
+      m_thread(&RecordingArchive::work, this)
 {
 }
 
@@ -143,7 +144,7 @@ void RecordingArchive::work()
         // Then the same bytes again, compressed piece by piece while the next is read: rooms
         // used again instead of the whole file in memory.
         const QString changed = tr("The file changed while it was read.");
-        ZlibStream stream(UsableCores::count(), total, pieceSize);
+        ZlibStream stream(m_threads, total, pieceSize);
         if (!file.seek(0)) {
             error = file.errorString();
             finish(false);

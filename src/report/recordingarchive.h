@@ -26,7 +26,8 @@ public:
     // (20 million samples take some 700 MB).
     static constexpr qint64 MaxBytes = qint64(1) << 30;
 
-    explicit RecordingArchive(const QString &fileName);
+    // threads: how many may compress it (0: all usable cores).
+    explicit RecordingArchive(const QString &fileName, int threads = 0);
     // Stops the work if it is still reading; a compression under way is waited for.
     ~RecordingArchive();
     RecordingArchive(const RecordingArchive &) = delete;
@@ -43,6 +44,7 @@ private:
     void work();
 
     const QString m_fileName;
+    const int m_threads;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::atomic<bool> m_cancelled{false};

@@ -423,7 +423,7 @@ void TestCommandLine::batchOptions()
     QTEST(line.batch.skipUpToDate, "skip");
     QVERIFY(!line.batch.worker);
     // The run itself parses on every core.
-    QCOMPARE(line.batch.parseThreads(), 0);
+    QCOMPARE(line.batch.threadsPerReport(), 0);
 }
 
 void TestCommandLine::batchWorker_data()
@@ -449,5 +449,5 @@ void TestCommandLine::batchWorker()
     QVERIFY(line.batch.worker);
     QCOMPARE(line.batch.workers, workers);
     const int share = UsableCores::count() / workers;
-    QCOMPARE(line.batch.parseThreads(), share > 0 ? share : 1);
+    QCOMPARE(line.batch.threadsPerReport(), share > 0 ? share : 1);
 }
