@@ -1,9 +1,10 @@
 #!/bin/bash
 # Throughput of a batch on the command line: COUNT recordings of 120 000 samples made into PDFs
 # with the example template in one `--output-dir` call, fresh processes, the wall time of the whole
-# call. One report at a time (--jobs 1) against one per core (--jobs N, default nproc), in
-# alternating rounds so both see the same load; with a second binary (an older build), its
-# default run beside them. Median of RUNS rounds; the ratio is taken per round.
+# call. One report at a time on one core (--jobs 1 under `taskset -c 0`, so that no thread of a
+# report runs on another core) against one per core (--jobs N, default nproc), in alternating
+# rounds so both see the same load; with a second binary (an older build), its default run
+# beside them. Median of RUNS rounds; the ratio is taken per round.
 #
 #   bench/batch_figures.sh [path/to/tracebook [path/to/older/tracebook]]
 #
@@ -53,13 +54,16 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# batch BINARY ARGS... -> "wall-ms cpu-ms" of one whole call, the CPU time of every process in it
+# batch [taskset ARGS] BINARY ARGS... -> "wall-ms cpu-ms" of one whole call, the CPU time of every
+# process in it
 batch() {
-  local b=$1 t0 t1 cpu
+  local pin=() b t0 t1 cpu
+  [ "$1" != taskset ] || { pin=("$1" "$2" "$3"); shift 3; }
+  b=$1
   shift
   rm -rf "$work/out"
   t0=$(date +%s%N)
-  cpu=$(/usr/bin/time -f '%U %S' "$b" --quiet --template "$templ" --output-dir "$work/out" "$@" \
+  cpu=$(/usr/bin/time -f '%U %S' "${pin[@]}" "$b" --quiet --template "$templ" --output-dir "$work/out" "$@" \
           "${files[@]}" 2>&1 | awk '{ printf "%d", ($1 + $2) * 1000 }')
   t1=$(date +%s%N)
   [ "$(ls "$work/out" | grep -c '\.pdf$')" -eq "$count" ] || { echo "reports missing" >&2; exit 1; }
@@ -70,7 +74,7 @@ echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores, $count rec
 for name in one all older; do : >"$work/$name"; : >"$work/$name.cpu"; done
 : >"$work/ratio"
 for _ in $(seq "$runs"); do
-  read -r one onecpu <<<"$(batch "$bin" --jobs 1)"
+  read -r one onecpu <<<"$(batch taskset -c 0 "$bin" --jobs 1)"
   read -r all allcpu <<<"$(batch "$bin" --jobs "$jobs")"
   echo "$one" >>"$work/one"; echo "$onecpu" >>"$work/one.cpu"
   echo "$all" >>"$work/all"; echo "$allcpu" >>"$work/all.cpu"
@@ -87,7 +91,7 @@ line() {
   awk -v l="$1" -v c="$count" -v w="$wall" -v u="$cpu" 'BEGIN {
     printf "%-22s %8d ms wall %6.1f reports/s %8d ms CPU (%.1f ms a report)\n", l, w, c / (w / 1000), u, u / c }'
 }
-line "--jobs 1" one
+line "--jobs 1, one core" one
 line "--jobs $jobs" all
 [ -z "$older" ] || line "older binary" older
 echo "speed-up of --jobs $jobs over --jobs 1, median of rounds: $(median <"$work/ratio")x (rounds: $(tr '\n' ' ' <"$work/ratio"))"

@@ -46,6 +46,35 @@ BatchWorkers::BatchWorkers(const QString &program, const QStringList &arguments,
 {
 }
 
+BatchWorkers::~BatchWorkers()
+{
+    for (const auto &process : m_early) {
+        process->closeWriteChannel();
+        if (!process->waitForFinished(30000))
+            process->kill();
+        process->waitForFinished(1000);
+    }
+}
+
+std::unique_ptr<QProcess> BatchWorkers::newProcess() const
+{
+    auto process = std::make_unique<QProcess>();
+    // Reports go through the pipe; whatever else a worker says goes straight on.
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setProgram(m_program);
+    process->setArguments(m_arguments +
+                          QStringList{QStringLiteral("--batch-worker=%1").arg(m_jobs)});
+    return process;
+}
+
+void BatchWorkers::startEarly()
+{
+    while (int(m_early.size()) < m_jobs) {
+        m_early.push_back(newProcess());
+        m_early.back()->start();
+    }
+}
+
 void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, const Deliver &deliver)
 {
     struct Worker
@@ -91,10 +120,14 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
     std::function<void()> start = [&] {
         workers.push_back(std::make_unique<Worker>());
         Worker *worker = workers.back().get();
-        worker->process = std::make_unique<QProcess>();
+        const bool early = !m_early.empty();
+        if (early) {
+            worker->process = std::move(m_early.front());
+            m_early.erase(m_early.begin());
+        } else {
+            worker->process = newProcess();
+        }
         QProcess *process = worker->process.get();
-        // Reports go through the pipe; whatever else a worker says goes straight on.
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(process, &QProcess::readyReadStandardOutput, [&, worker, process] {
             while (process->canReadLine()) {
                 const QJsonObject reply = QJsonDocument::fromJson(process->readLine()).object();
@@ -135,9 +168,16 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
         QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
                          [=] { ended(howItEnded(*process), true); });
         ++alive;
-        process->start(m_program,
-                       m_arguments + QStringList{QStringLiteral("--batch-worker=%1").arg(m_jobs)});
-        // A program that cannot be started may be known as such at once.
+        if (!early)
+            process->start();
+        // A program that cannot be started may be known as such at once, also one started
+        // early: what it came to before it was taken over is told now.
+        if (early && process->state() == QProcess::NotRunning) {
+            if (process->error() == QProcess::FailedToStart)
+                ended(process->errorString(), false);
+            else
+                ended(howItEnded(*process), true);
+        }
         if (!worker->gone)
             feed(*worker);
     };

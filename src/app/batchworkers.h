@@ -9,6 +9,10 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
+#include <vector>
+
+class QProcess;
 
 struct BatchItem;
 
@@ -27,6 +31,14 @@ public:
 
     // program and arguments of the run (without the program's name); jobs processes.
     BatchWorkers(const QString &program, const QStringList &arguments, int jobs);
+    // Ends the processes run() did not take: their input closes, so they end by themselves.
+    ~BatchWorkers();
+    BatchWorkers(const BatchWorkers &) = delete;
+    BatchWorkers &operator=(const BatchWorkers &) = delete;
+
+    // Starts the processes now, so that they start up and read the template while this process
+    // gets the run ready; run() takes them over.
+    void startEarly();
 
     // Makes every item, calling deliver for each in turn. When no worker can be started, maker
     // makes the rest here, one at a time, and the first of them says why.
@@ -37,9 +49,12 @@ public:
     static int serve(ReportMaker &maker, const QString &templateError);
 
 private:
+    std::unique_ptr<QProcess> newProcess() const;
+
     QString m_program;
     QStringList m_arguments;
     int m_jobs;
+    std::vector<std::unique_ptr<QProcess>> m_early; // started, not yet taken by run()
 };
 
 #endif // BATCHWORKERS_H

@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <memory>
+
 namespace {
 
 const QSet<QString> &knownFields()
@@ -64,6 +66,20 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
     if (commandLine.recordings.size() == 1 && commandLine.batch.manifest.isEmpty() &&
         !commandLine.batch.worker && !commandLine.batch.skipUpToDate)
         maker.readAhead(commandLine.recordings.first());
+    // The list is read first, so that the report processes of a run can start up while this
+    // one reads and checks the template; what is wrong with the list is told after it as ever.
+    BatchPlan plan;
+    QString planError;
+    const bool planned = plan.build(commandLine, &planError);
+    const BatchOptions &batch = commandLine.batch;
+    const int jobs = planned ? batch.jobsFor(plan.items().size()) : 1;
+    std::unique_ptr<BatchWorkers> workers;
+    if (jobs > 1 && !batch.worker) {
+        // The workers get the same arguments, so they make the reports as this process would.
+        workers = std::make_unique<BatchWorkers>(QCoreApplication::applicationFilePath(),
+                                                 QCoreApplication::arguments().mid(1), jobs);
+        workers->startEarly();
+    }
     QString error;
     QStringList problems;
     QStringList templateFiles;
@@ -113,12 +129,10 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
             warn(commandLine.templatePath, tr("unknown field {{%1}} is left as written").arg(name));
     }
 
-    BatchPlan plan;
-    if (!plan.build(commandLine, &error)) {
-        err << QStringLiteral("tracebook: ") << error << Qt::endl;
+    if (!planned) {
+        err << QStringLiteral("tracebook: ") << planError << Qt::endl;
         return plan.isUsageError() ? CommandLine::UsageError : 1;
     }
-    const BatchOptions &batch = commandLine.batch;
     if (batch.sharded() && !commandLine.quiet)
         err << tr("tracebook: share %1/%2: %3 of %4 recordings")
                    .arg(batch.shardIndex)
@@ -198,12 +212,8 @@ int ReportRunner::run(const CommandLine &commandLine, QTextStream &err)
         if (outcome.verdictFailed)
             ++failedVerdicts;
     };
-    const int jobs = batch.jobsFor(items.size());
-    if (jobs > 1) {
-        // The workers get the same arguments, so they make the reports as this process would.
-        QStringList arguments = QCoreApplication::arguments().mid(1);
-        BatchWorkers(QCoreApplication::applicationFilePath(), arguments, jobs)
-            .run(items, maker, deliver);
+    if (workers) {
+        workers->run(items, maker, deliver);
     } else {
         for (int k = 0; k < items.size(); ++k)
             deliver(k, maker.make(items.at(k), k + 1, items.size()));
