@@ -16,6 +16,8 @@
 namespace {
 
 constexpr qint64 ChunkSize = 1 << 20;
+// For files that grow while they are read, or give no size at all.
+constexpr qint64 MinimumPieceSize = 64 << 10;
 
 bool openFile(const QString &fileName, QFile *file, qint64 *size, QString *error)
 {
@@ -94,7 +96,9 @@ void RecordingArchive::work()
             finish(false);
             return;
         }
-        const qint64 pieceSize = ZlibStream::DefaultPieceSize;
+        // A small file is one piece of its own size: rooms of a full piece would cost fresh
+        // memory for nothing.
+        const qint64 pieceSize = qBound(MinimumPieceSize, size, ZlibStream::DefaultPieceSize);
         // First the hash, which the report needs early: a chunk at a time, hashed while it is
         // still in the cache, and each piece's checksum, to find a change in the second read.
         QVector<quint32> pieceChecksums;

@@ -27,12 +27,12 @@ const char Header[] = {char(0x78), char(0x01)};
 const char FinalBlock[] = {char(0x03), char(0x00)};
 constexpr qint64 Trailer = qint64(sizeof FinalBlock) + 4; // and the Adler-32
 
-struct FreeDeleter
-{
-    void operator()(char *p) const { std::free(p); }
-};
-
 } // namespace
+
+void ZlibStream::FreeDeleter::operator()(char *p) const
+{
+    std::free(p);
+}
 
 ZlibStream::ZlibStream(int threads, qint64 expectedBytes, qint64 pieceSize)
     : m_threads(qMax(threads, 1)), m_pieceSize(qBound<qint64>(1, pieceSize, INT_MAX / 4))
@@ -84,7 +84,8 @@ char *ZlibStream::room()
     std::unique_lock<std::mutex> lock(m_mutex);
     // One room more than workers: one is filled while each worker compresses another.
     if (m_freeRooms.empty() && int(m_rooms.size()) <= m_threads) {
-        char *room = new (std::nothrow) char[size_t(m_pieceSize)];
+        // Filled from end to end by a read, so on huge pages.
+        char *room = static_cast<char *>(LargeArrays::allocate(size_t(m_pieceSize)));
         if (!room)
             return nullptr;
         m_rooms.emplace_back(room);
@@ -136,8 +137,7 @@ QByteArray ZlibStream::finish(QVector<quint32> *pieceChecksums)
 void ZlibStream::work()
 {
     // The compressed piece waits here for its turn to join the stream.
-    std::unique_ptr<char, FreeDeleter> out(
-        static_cast<char *>(LargeArrays::allocate(size_t(roomFor(m_pieceSize)))));
+    const Room out(static_cast<char *>(LargeArrays::allocate(size_t(roomFor(m_pieceSize)))));
     std::unique_ptr<uint8_t[]> levelBuffer(new (std::nothrow) uint8_t[ISAL_DEF_LVL1_DEFAULT]);
     for (;;) {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -62,7 +62,13 @@ private:
     std::condition_variable m_roomFree;
     std::condition_variable m_pieceQueued;
     std::condition_variable m_pieceJoined;
-    std::vector<std::unique_ptr<char[]>> m_rooms;
+    struct FreeDeleter
+    {
+        void operator()(char *p) const;
+    };
+    using Room = std::unique_ptr<char, FreeDeleter>;
+
+    std::vector<Room> m_rooms;
     std::vector<int> m_freeRooms;
     int m_filling = -1;
     std::deque<Piece> m_queued;
