@@ -50,9 +50,20 @@ void ProcedureControls::evaluate()
     m_reference->sync();
     const TestProcedure procedure = TemplateProcedure::of(m_editor->document());
     m_result = m_diagram->judge(procedure);
-    m_mark->showResult(m_result);
-    m_insert->setEnabled(m_diagram->hasRecording() && m_result.hasVerdict());
+    // Judged without the reference meanwhile, which would read as a failure.
+    const bool waiting = m_reference->isReading() && m_result.hasVerdict();
+    if (waiting)
+        m_mark->showPending(tr("… reading the reference"));
+    else
+        m_mark->showResult(m_result);
+    m_insert->setEnabled(m_diagram->hasRecording() && m_result.hasVerdict() && !waiting);
     m_diagram->plot()->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ProcedureControls::settle() const
+{
+    // Judged again, through changed(), when the reference comes in.
+    m_reference->settle();
 }
 
 TemplateFields::Values ProcedureControls::fields() const
@@ -90,6 +101,7 @@ void ProcedureControls::editProcedure()
 
 void ProcedureControls::insertChecks()
 {
+    settle();
     if (!m_diagram->hasRecording() || !m_result.hasVerdict())
         return;
     QTextCursor cursor = m_editor->textCursor();

@@ -28,6 +28,8 @@ public:
                       QTextEdit *editor);
 
     const ProcedureResult &result() const { return m_result; }
+    // Puts in place a reference still being read, and judges with it: for a report made now.
+    void settle() const;
     // The procedure's fields of the current result.
     TemplateFields::Values fields() const;
     // Makes the checks tables of a copy of the report (the one that is printed) show the

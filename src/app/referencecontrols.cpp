@@ -1,8 +1,10 @@
 #include "referencecontrols.h"
 
+#include "quotedtext.h"
 #include "recordingplot.h"
 #include "recordingreader.h"
 #include "referencedialog.h"
+#include "referencerecording.h"
 #include "resourcefolder.h"
 #include "templateprocedure.h"
 #include "templatereference.h"
@@ -13,6 +15,9 @@
 #include <QMessageBox>
 #include <QTextEdit>
 #include <QToolBar>
+
+#include <chrono>
+#include <utility>
 
 ReferenceControls::ReferenceControls(QMainWindow *window, QToolBar *bar, RecordingPlot *diagram,
                                      QTextEdit *editor)
@@ -28,12 +33,21 @@ ReferenceControls::ReferenceControls(QMainWindow *window, QToolBar *bar, Recordi
     connect(m_action, &QAction::triggered, this, &ReferenceControls::editReference);
 }
 
+ReferenceControls::~ReferenceControls()
+{
+    // A read under way is waited for (its result goes nowhere): it uses this object's files.
+    if (m_read.valid())
+        m_read.wait();
+}
+
 void ReferenceControls::sync()
 {
     QTextDocument *doc = m_editor->document();
     const ReferenceSettings settings = TemplateProcedure::of(doc).reference;
     if (settings.isEmpty()) {
+        dropRead();
         m_loadedSource.clear();
+        m_failedSource.clear();
         m_diagram->setReference(nullptr);
         return;
     }
@@ -41,14 +55,65 @@ void ReferenceControls::sync()
     const QString source = TemplateReference::source(doc, &why);
     if (!source.isEmpty() && source == m_loadedSource && m_diagram->reference())
         return;
+    if (!source.isEmpty() && source == m_readingSource && m_read.valid())
+        return;
+    if (!source.isEmpty() && source == std::exchange(m_failedSource, QString()))
+        return;
     m_loadedSource.clear();
-    Recording recording;
-    if (!TemplateReference::load(doc, &recording, &why)) {
-        m_diagram->setReference(nullptr, why);
+    const QString left =
+        tr("The reference recording %1 was left out: %2").arg(QuotedText::shortened(settings.file));
+    // A read of another file still under way ends unseen: its result is not this procedure's.
+    dropRead();
+    if (source.isEmpty()) {
+        m_diagram->setReference(nullptr, left.arg(why));
         return;
     }
-    m_loadedSource = source;
-    m_diagram->setReference(ReferenceRecording::make(std::move(recording), settings.file));
+    m_readingSource = source;
+    m_diagram->setReference(nullptr, tr("the reference recording is still being read"));
+    const QString name = settings.file;
+    m_read = std::async(std::launch::async, [this, source, name, left] {
+        Read read;
+        Recording recording;
+        QString reason;
+        if (RecordingReader::readFile(source, &recording, &reason))
+            read.reference = ReferenceRecording::make(std::move(recording), name);
+        else
+            read.why = left.arg(reason);
+        QMetaObject::invokeMethod(this, &ReferenceControls::finishRead, Qt::QueuedConnection);
+        return read;
+    });
+}
+
+void ReferenceControls::dropRead()
+{
+    if (m_read.valid())
+        m_read.wait();
+    m_read = std::future<Read>();
+    m_readingSource.clear();
+}
+
+void ReferenceControls::settle()
+{
+    if (!m_read.valid())
+        return;
+    m_read.wait();
+    finishRead();
+}
+
+void ReferenceControls::finishRead()
+{
+    // Settled already, or the notice of a read that a newer one replaced: that one's own notice
+    // is still to come.
+    if (!m_read.valid() || m_read.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const Read read = m_read.get();
+    const QString source = std::exchange(m_readingSource, QString());
+    if (read.reference)
+        m_loadedSource = source;
+    else
+        m_failedSource = source; // judged without it now; read again at the next change
+    m_diagram->setReference(read.reference, read.why);
+    emit changed();
 }
 
 void ReferenceControls::editReference()
@@ -72,6 +137,7 @@ void ReferenceControls::editReference()
                                          .arg(QFileInfo(dialog.chosenFile()).fileName(), why));
             return;
         }
+        dropRead();
         TemplateReference::choose(doc, dialog.chosenFile());
         m_loadedSource = TemplateReference::source(doc, &why);
         m_diagram->setReference(

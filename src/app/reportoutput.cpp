@@ -54,6 +54,7 @@ bool ReportOutput::prepare(Prepared *out, QString *errorString, Use use,
     QTextDocument *report = m_editor->document();
     const TemplateFields::Values own = ReportSettings::of(report).fieldValues();
     TemplateFields::Values values;
+    m_procedure->settle();
     if (m_diagram->hasRecording()) {
         values = recordingFields(m_diagram->recording(), m_recordingName());
         values.insert(m_procedure->fields());

@@ -33,6 +33,17 @@ void VerdictMark::showResult(const ProcedureResult &result)
     raise();
 }
 
+void VerdictMark::showPending(const QString &text)
+{
+    setText(text);
+    setStyleSheet(QStringLiteral("color: white; background: #5f6368;"));
+    setToolTip(QString());
+    adjustSize();
+    place();
+    show();
+    raise();
+}
+
 bool VerdictMark::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)

@@ -17,6 +17,8 @@ public:
     explicit VerdictMark(QWidget *plot);
 
     void showResult(const ProcedureResult &result);
+    // No verdict yet, and why: grey, so it is not taken for one.
+    void showPending(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -34,6 +34,7 @@ struct MainWindowTestAccess
     static QString fileName(const MainWindow &w) { return w.fileName; }
     static bool loadTemplate(MainWindow &w, const QString &file) { return w.load(file); }
     static RecordingLoader *recordingLoader(const MainWindow &w) { return w.recordingLoader; }
+    static ReportOutput *reportOutput(const MainWindow &w) { return w.reportOutput; }
     // Recordings load off the GUI thread: waits until the running load, if any, has ended and
     // its result or message box has been dealt with.
     static bool waitForLoad(const MainWindow &w, int timeoutMs = 60000)

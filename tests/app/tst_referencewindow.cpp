@@ -7,6 +7,7 @@
 #include "referencedialog.h"
 #include "referenceoverlay.h"
 #include "reportdocument.h"
+#include "reportoutput.h"
 #include "templatefile.h"
 #include "templateprocedure.h"
 #include "templatereference.h"
@@ -71,6 +72,7 @@ private slots:
     void templateReferenceJudges();
     void chooseAndClear();
     void missingReference();
+    void reportWaitsForReference();
 
 private:
     QTemporaryDir workDir;
@@ -143,7 +145,9 @@ void TstReferenceWindow::templateReferenceJudges()
     loadRecording("near.csv");
     const int before = bandPixels(plot());
     QVERIFY(MainWindowTestAccess::loadTemplate(*window, workDir.filePath("band.html")));
-    QCOMPARE(mark()->text(), QStringLiteral("✔ PASS"));
+    // The reference is read in the background; meanwhile the mark gives no verdict.
+    QCOMPARE(mark()->text(), QStringLiteral("… reading the reference"));
+    QTRY_COMPARE(mark()->text(), QStringLiteral("✔ PASS"));
     QVERIFY(overlay()->isShown());
     // The run's channels, then P1's reference with its band, then the other references.
     QCOMPARE(legendTexts(),
@@ -218,6 +222,20 @@ void TstReferenceWindow::missingReference()
     // Its band check is not evaluated, which fails the verdict; nothing is drawn.
     QCOMPARE(mark()->text(), QStringLiteral("✘ FAIL: 1 of 3 checks failed"));
     QVERIFY(!overlay()->isShown());
+}
+
+// A report made while the reference is still being read waits for it: its verdict is the one
+// judged with the reference, not the failure of a check that had nothing to compare with.
+void TstReferenceWindow::reportWaitsForReference()
+{
+    loadRecording("near.csv");
+    QVERIFY(MainWindowTestAccess::loadTemplate(*window, workDir.filePath("band.html")));
+    ReportOutput::Prepared prepared;
+    QString error;
+    QVERIFY2(MainWindowTestAccess::reportOutput(*window)->prepare(&prepared, &error),
+             qPrintable(error));
+    QCOMPARE(prepared.fields.value(QStringLiteral("verdict")), QStringLiteral("PASS"));
+    QCOMPARE(mark()->text(), QStringLiteral("✔ PASS"));
 }
 
 QTEST_MAIN(TstReferenceWindow)
