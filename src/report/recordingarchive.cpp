@@ -71,6 +71,86 @@ bool RecordingArchive::deflated(QByteArray *data, qint64 *size, QString *errorSt
     return true;
 }
 
+// The first read: the hash, which the report needs early, a chunk at a time while the chunk is
+// still in the cache, and each piece's checksum, to find a change in the second read. Reads to
+// the end whatever size the file gave: files that grow, or say they are empty.
+QString RecordingArchive::hashFile(QFile *file, qint64 pieceSize, QByteArray *hash, qint64 *total,
+                                   QVector<quint32> *pieceChecksums) const
+{
+    std::unique_ptr<char[]> chunk(new char[size_t(ChunkSize)]);
+    Sha256 sha;
+    quint32 adler = 1;
+    qint64 inPiece = 0;
+    *total = 0;
+    for (;;) {
+        if (m_cancelled)
+            return tr("Cancelled.");
+        const qint64 n = file->read(chunk.get(), qMin(ChunkSize, pieceSize - inPiece));
+        if (n < 0)
+            return file->errorString();
+        if (n == 0)
+            break;
+        if (*total + n > MaxBytes)
+            return tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
+        sha.add(chunk.get(), n);
+        adler = ZlibStream::adler32(adler, chunk.get(), n);
+        *total += n;
+        inPiece += n;
+        if (inPiece == pieceSize) {
+            pieceChecksums->append(adler);
+            adler = 1;
+            inPiece = 0;
+        }
+    }
+    if (inPiece > 0)
+        pieceChecksums->append(adler);
+    *hash = sha.hex();
+    return QString();
+}
+
+// The second read: the same bytes again, compressed piece by piece while the next is read,
+// through rooms used again instead of the whole file in memory.
+QString RecordingArchive::compressFile(QFile *file, qint64 pieceSize, qint64 total,
+                                       const QVector<quint32> &pieceChecksums,
+                                       QByteArray *out) const
+{
+    const QString changed = tr("The file changed while it was read.");
+    ZlibStream stream(m_threads, total, pieceSize);
+    if (!file->seek(0))
+        return file->errorString();
+    for (qint64 left = total; left > 0;) {
+        if (m_cancelled)
+            return tr("Cancelled.");
+        char *room = stream.room();
+        if (!room)
+            throw std::bad_alloc();
+        const qint64 want = qMin(pieceSize, left);
+        qint64 got = 0;
+        while (got < want) {
+            const qint64 n = file->read(room + got, want - got);
+            if (n < 0)
+                return file->errorString();
+            if (n == 0)
+                return changed;
+            got += n;
+        }
+        stream.add(got);
+        left -= got;
+    }
+    char probe;
+    if (file->read(&probe, 1) != 0)
+        return changed;
+    QVector<quint32> checksums;
+    *out = stream.finish(&checksums);
+    if (out->isNull())
+        throw std::bad_alloc();
+    if (checksums != pieceChecksums) {
+        out->clear();
+        return changed;
+    }
+    return QString();
+}
+
 void RecordingArchive::work()
 {
     QString error;
@@ -99,105 +179,16 @@ void RecordingArchive::work()
         // A small file is one piece of its own size: rooms of a full piece would cost fresh
         // memory for nothing.
         const qint64 pieceSize = qBound(MinimumPieceSize, size, ZlibStream::DefaultPieceSize);
-        // First the hash, which the report needs early: a chunk at a time, hashed while it is
-        // still in the cache, and each piece's checksum, to find a change in the second read.
         QVector<quint32> pieceChecksums;
-        qint64 total = 0;
-        {
-            std::unique_ptr<char[]> chunk(new char[size_t(ChunkSize)]);
-            Sha256 sha;
-            quint32 adler = 1;
-            qint64 inPiece = 0;
-            for (;;) {
-                if (m_cancelled) {
-                    error = tr("Cancelled.");
-                    finish(false);
-                    return;
-                }
-                // Read to its end whatever size it gave: files that grow, or say they are empty.
-                const qint64 n = file.read(chunk.get(), qMin(ChunkSize, pieceSize - inPiece));
-                if (n < 0) {
-                    error = file.errorString();
-                    finish(false);
-                    return;
-                }
-                if (n == 0)
-                    break;
-                if (total + n > MaxBytes) {
-                    error = tr("The file grew beyond %1 MB while it was read.").arg(MaxBytes >> 20);
-                    finish(false);
-                    return;
-                }
-                sha.add(chunk.get(), n);
-                adler = ZlibStream::adler32(adler, chunk.get(), n);
-                total += n;
-                inPiece += n;
-                if (inPiece == pieceSize) {
-                    pieceChecksums.append(adler);
-                    adler = 1;
-                    inPiece = 0;
-                }
-            }
-            if (inPiece > 0)
-                pieceChecksums.append(adler);
-            size = total;
-            hash = sha.hex();
+        error = hashFile(&file, pieceSize, &hash, &size, &pieceChecksums);
+        if (!error.isEmpty()) {
+            finish(false);
+            return;
         }
         finish(true);
-
-        // Then the same bytes again, compressed piece by piece while the next is read: rooms
-        // used again instead of the whole file in memory.
-        const QString changed = tr("The file changed while it was read.");
-        ZlibStream stream(m_threads, total, pieceSize);
-        if (!file.seek(0)) {
-            error = file.errorString();
-            finish(false);
-            return;
-        }
-        for (qint64 left = total; left > 0;) {
-            if (m_cancelled) {
-                error = tr("Cancelled.");
-                finish(false);
-                return;
-            }
-            char *room = stream.room();
-            if (!room)
-                throw std::bad_alloc();
-            const qint64 want = qMin(pieceSize, left);
-            qint64 got = 0;
-            while (got < want) {
-                const qint64 n = file.read(room + got, want - got);
-                if (n < 0) {
-                    error = file.errorString();
-                    finish(false);
-                    return;
-                }
-                if (n == 0)
-                    break;
-                got += n;
-            }
-            if (got < want) {
-                error = changed;
-                finish(false);
-                return;
-            }
-            stream.add(got);
-            left -= got;
-        }
-        char probe;
-        if (file.read(&probe, 1) != 0) {
-            error = changed;
-            finish(false);
-            return;
-        }
-        QVector<quint32> checksums;
-        out = stream.finish(&checksums);
-        if (out.isNull())
-            throw std::bad_alloc();
-        if (checksums != pieceChecksums) {
-            error = changed;
+        error = compressFile(&file, pieceSize, size, pieceChecksums, &out);
+        if (!error.isEmpty())
             out.clear();
-        }
     } catch (const std::bad_alloc &) {
         error = tr("Not enough memory to put the recording into the PDF.");
         out.clear();

@@ -4,11 +4,14 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QVector>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+class QFile;
 
 // A recording file as a report carries it: its SHA-256 and its bytes deflated for embedding in
 // the PDF. Made in a thread of its own while the report is being made, so on a second core it
@@ -42,6 +45,10 @@ public:
 
 private:
     void work();
+    QString hashFile(QFile *file, qint64 pieceSize, QByteArray *hash, qint64 *total,
+                     QVector<quint32> *pieceChecksums) const;
+    QString compressFile(QFile *file, qint64 pieceSize, qint64 total,
+                         const QVector<quint32> &pieceChecksums, QByteArray *out) const;
 
     const QString m_fileName;
     const int m_threads;
