@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -40,6 +41,7 @@ ZlibStream::ZlibStream(int threads, qint64 expectedBytes, qint64 pieceSize)
     qint64 room = qint64(sizeof Header) + Trailer;
     const qint64 pieces = (qMax<qint64>(expectedBytes, 0) + m_pieceSize - 1) / m_pieceSize;
     room += pieces * roomFor(m_pieceSize);
+    m_checksums.reserve(int(qMin<qint64>(pieces, 1 << 20)));
     if (makeRoom(qMin<qint64>(room, INT_MAX))) {
         std::memcpy(m_stream.data(), Header, sizeof Header);
         m_streamSize = sizeof Header;
@@ -108,8 +110,21 @@ void ZlibStream::add(qint64 size)
     m_queued.push_back(piece);
     // Workers are started as pieces wait for them: a small file costs one thread.
     const qint64 waiting = m_added - m_joined;
-    if (int(m_workers.size()) < m_threads && waiting > qint64(m_workers.size()))
-        m_workers.emplace_back(&ZlibStream::work, this);
+    if (int(m_workers.size()) < m_threads && waiting > qint64(m_workers.size())) {
+        try {
+            m_workers.emplace_back(&ZlibStream::work, this);
+        } catch (const std::system_error &) {
+            // Out of threads: the workers there are do the rest, and without any the stream
+            // fails instead of waiting for ever.
+            if (m_workers.empty()) {
+                m_queued.pop_back();
+                m_freeRooms.push_back(piece.room);
+                ++m_joined;
+                m_failed = true;
+                return;
+            }
+        }
+    }
     m_pieceQueued.notify_one();
 }
 
