@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -87,7 +88,11 @@ void RecordingLoader::readAhead(const QString &path, const RecordingReader::Opti
     QThread::currentThread();
     auto job = std::make_shared<Job>();
     job->path = path;
-    job->thread = std::thread(&RecordingLoader::run, job, options);
+    try {
+        job->thread = std::thread(&RecordingLoader::run, job, options);
+    } catch (const std::system_error &) {
+        return; // the window's own load says why it cannot read the file
+    }
     std::lock_guard<std::mutex> lock(aheadMutex());
     aheadJob() = job;
 }
@@ -187,8 +192,15 @@ void RecordingLoader::start(const QString &path)
         if (job->done)
             job->whenDone();
     }
-    if (!job->thread.joinable())
-        job->thread = std::thread(&RecordingLoader::run, job, m_options);
+    if (!job->thread.joinable()) {
+        try {
+            job->thread = std::thread(&RecordingLoader::run, job, m_options);
+        } catch (const std::system_error &) {
+            // Under a limit on processes or threads: a failed load, told as any other.
+            job->error = tr("The system gives no thread to read the file with.");
+            finish(job);
+        }
+    }
 }
 
 void RecordingLoader::cancel()

@@ -17,6 +17,7 @@
 #include <QToolBar>
 
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 ReferenceControls::ReferenceControls(QMainWindow *window, QToolBar *bar, RecordingPlot *diagram,
@@ -71,7 +72,7 @@ void ReferenceControls::sync()
     m_readingSource = source;
     m_diagram->setReference(nullptr, tr("the reference recording is still being read"));
     const QString name = settings.file;
-    m_read = std::async(std::launch::async, [this, source, name, left] {
+    const auto read = [source, name, left] {
         Read read;
         Recording recording;
         QString reason;
@@ -79,9 +80,19 @@ void ReferenceControls::sync()
             read.reference = ReferenceRecording::make(std::move(recording), name);
         else
             read.why = left.arg(reason);
-        QMetaObject::invokeMethod(this, &ReferenceControls::finishRead, Qt::QueuedConnection);
         return read;
-    });
+    };
+    try {
+        m_read = std::async(std::launch::async, [this, read] {
+            Read done = read();
+            QMetaObject::invokeMethod(this, &ReferenceControls::finishRead, Qt::QueuedConnection);
+            return done;
+        });
+    } catch (const std::system_error &) {
+        // No thread to be had: read here, as the window did before it read in the background.
+        m_read = std::async(std::launch::deferred, read);
+        settle();
+    }
 }
 
 void ReferenceControls::dropRead()

@@ -30,6 +30,8 @@
 #include <QJsonArray>
 #include <QTimeZone>
 
+#include <system_error>
+
 namespace {
 
 // One line per message, whatever the reason's own line breaks.
@@ -89,7 +91,13 @@ ReportMaker::~ReportMaker() = default;
 
 void ReportMaker::readAhead(const QString &recording)
 {
-    m_readAhead = std::make_unique<ReportReadAhead>(recording);
+    try {
+        m_readAhead = std::make_unique<ReportReadAhead>(recording);
+    } catch (const std::system_error &) {
+        // No thread to read ahead on: the report reads it when it comes to it, and says why
+        // if it cannot.
+        m_readAhead.reset();
+    }
 }
 
 bool ReportMaker::loadTemplate(QString *errorString, QStringList *problems, QStringList *files)

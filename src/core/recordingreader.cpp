@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <utility>
 
 // The whole read, from the first byte to a Recording: the header settles how the sample lines
@@ -455,6 +456,10 @@ bool readRecording(ByteSource *source, const RecordingReader::Options &options, 
         return readRecordingOrThrow(source, options, out, errorString);
     } catch (const std::bad_alloc &) {
         setError(errorString, QStringLiteral("Not enough memory to read the file."));
+        return false;
+    } catch (const std::system_error &) {
+        // Under a limit on processes or threads (a cluster's job, a container).
+        setError(errorString, QStringLiteral("The system gives no thread to read the file with."));
         return false;
     }
 }

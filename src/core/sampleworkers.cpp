@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 namespace RecordingReading {
 
@@ -15,8 +16,15 @@ SampleWorkers::SampleWorkers(int threads, char separator, int maxLineLength,
     for (int b = int(m_blocks.size()) - 1; b >= 0; --b)
         m_free.push_back(b);
     m_threads.reserve(size_t(threads));
-    for (int t = 0; t < threads; ++t)
-        m_threads.emplace_back([this] { work(); });
+    try {
+        for (int t = 0; t < threads; ++t)
+            m_threads.emplace_back([this] { work(); });
+    } catch (const std::system_error &) {
+        // Out of threads, the system says: the ones there are parse it all. With none the read
+        // fails, after the ones started are stopped (one left running would end the program).
+        if (m_threads.empty())
+            throw;
+    }
 }
 
 SampleWorkers::~SampleWorkers()

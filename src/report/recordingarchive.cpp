@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -36,16 +37,29 @@ bool openFile(const QString &fileName, QFile *file, qint64 *size, QString *error
 } // namespace
 
 RecordingArchive::RecordingArchive(const QString &fileName, int threads)
-    : m_fileName(fileName), m_threads(threads > 0 ? threads : UsableCores::count()),
-      m_thread(&RecordingArchive::work, this)
+    : m_fileName(fileName), m_threads(threads > 0 ? threads : UsableCores::count())
 {
+    try {
+        m_thread = std::thread(&RecordingArchive::work, this);
+    } catch (const std::system_error &) {
+        m_error = noThread();
+        m_hashed = true;
+        m_done = true;
+    }
+}
+
+QString RecordingArchive::noThread()
+{
+    // Under a limit on processes or threads (a cluster's job, a container).
+    return tr("The system gives no thread to put the recording into the PDF with.");
 }
 
 RecordingArchive::~RecordingArchive()
 {
     // Not wanted any more: the read stops at the next chunk, the compression does not start.
     m_cancelled = true;
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 QByteArray RecordingArchive::sha256(QString *errorString)
@@ -191,6 +205,9 @@ void RecordingArchive::work()
             out.clear();
     } catch (const std::bad_alloc &) {
         error = tr("Not enough memory to put the recording into the PDF.");
+        out.clear();
+    } catch (const std::system_error &) {
+        error = noThread();
         out.clear();
     }
     finish(false);

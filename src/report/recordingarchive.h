@@ -44,6 +44,7 @@ public:
     bool deflated(QByteArray *data, qint64 *size, QString *errorString);
 
 private:
+    static QString noThread();
     void work();
     QString hashFile(QFile *file, qint64 pieceSize, QByteArray *hash, qint64 *total,
                      QVector<quint32> *pieceChecksums) const;

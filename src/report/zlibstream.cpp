@@ -114,14 +114,14 @@ void ZlibStream::add(qint64 size)
         try {
             m_workers.emplace_back(&ZlibStream::work, this);
         } catch (const std::system_error &) {
-            // Out of threads: the workers there are do the rest, and without any the stream
-            // fails instead of waiting for ever.
+            // Out of threads: the workers there are do the rest; without any, nothing would
+            // ever compress the piece.
             if (m_workers.empty()) {
                 m_queued.pop_back();
                 m_freeRooms.push_back(piece.room);
                 ++m_joined;
                 m_failed = true;
-                return;
+                throw;
             }
         }
     }

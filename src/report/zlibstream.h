@@ -37,6 +37,7 @@ public:
     // the memory is not there.
     char *room();
     // The room last handed out holds the next piece: size bytes, pieceSize() but for the last.
+    // Throws std::system_error when no thread can be started to compress it.
     void add(qint64 size);
     // Waits for every piece and ends the stream: the zlib stream, and each piece's Adler-32 in
     // order. Null when the memory was not there.
