@@ -4,13 +4,15 @@
 # run either writes its report or ends with exit status 1 and a message naming the recording
 # and the reason; none may die of a signal or of an exception nobody caught. As root the limit
 # is put on the unprivileged user nobody (root's own limit is not enforced); otherwise on this
-# user, beyond the threads it already runs.
+# user, beyond the threads it already runs. A process of the same user that has nothing to do
+# with the run must outlive every run.
 BIN=$1
 SRC=$2
 set -eu
 unset DISPLAY WAYLAND_DISPLAY
 WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
+bystander=
+trap '[ -z "$bystander" ] || kill "$bystander" 2>/dev/null; rm -rf "$WORK"' EXIT
 chmod 755 "$WORK"
 cd "$WORK"
 
@@ -28,34 +30,54 @@ cp run.csv second.csv
 mkdir out
 chmod 777 out
 
-# limited N CMD...: CMD with at most N processes and threads of its user
+# limited N CMD...: CMD with at most N processes and threads of its user, beside the bystander
 if [ "$(id -u)" -eq 0 ]; then
-  limited() { n=$1; shift; setpriv --reuid=65534 --regid=65534 --clear-groups \
-    prlimit --nproc="$n:$n" -- "$@"; }
+  as_user() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
+  setpriv --reuid=65534 --regid=65534 --clear-groups sleep 3600 &
+  bystander=$!
+  base=2 # the bystander and timeout
 else
+  as_user() { "$@"; }
+  sleep 3600 &
+  bystander=$!
   # The threads this user runs already count against the limit.
   base=$(for s in /proc/[0-9]*/status; do
            awk -v u="$(id -u)" '/^Uid:/ { mine = $2 == u } /^Threads:/ { if (mine) print $2 }' \
              "$s" 2>/dev/null
-         done | awk '{ t += $1 } END { print t + 0 }')
-  limited() { n=$1; shift; prlimit --nproc="$((base + n)):$((base + n))" -- "$@"; }
+         done | awk '{ t += $1 } END { print t + 1 }') # and timeout
 fi
+limited() { n=$1; shift; as_user timeout 300 prlimit --nproc="$((base + n)):$((base + n))" -- \
+  env HOME="$WORK" XDG_RUNTIME_DIR="$WORK/out" "$@"; }
 
+# ended RC N JOBS: neither a hang, nor a signal, nor an exception nobody caught, and no process
+# of the user was taken along
+ended() {
+  [ "$1" -ne 124 ] || fail "limit $2, --jobs $3: the run hangs"
+  grep -q 'terminate called' err && fail "limit $2, --jobs $3: an exception ended the program"
+  [ "$1" -lt 128 ] || fail "limit $2, --jobs $3: ended by signal $(($1 - 128))"
+  kill -0 "$bystander" 2>/dev/null || fail "limit $2, --jobs $3: another process of the user died"
+}
+
+# A run that stops at its template ends the workers it started while it read it.
+for n in 1 2 3; do
+  set +e
+  limited "$n" "$BIN" --quiet --jobs 2 --template "$WORK/missing.html" --output-dir out \
+    run.csv second.csv >stdout 2>err
+  rc=$?
+  set -e
+  ended "$rc" "$n" 2
+  [ "$rc" -eq 1 ] && grep -q 'missing.html' err || fail "limit $n: a missing template not told"
+done
 written=0
-for n in 2 3 4 5 6 8 12 64; do
+for n in 1 2 3 4 5 6 8 12 64; do
   for jobs in 1 2; do
-    # With room for one process beside the run, Qt loses the worker it starts and the run waits
-    # for it (Qt's process handling, not the reports'); from three on the run goes on.
-    [ "$n" -gt 2 ] || [ "$jobs" -eq 1 ] || continue
     rm -f out/*.pdf
     set +e
-    limited "$n" env HOME="$WORK" XDG_RUNTIME_DIR="$WORK/out" "$BIN" --quiet --jobs "$jobs" \
-      --template "$SRC/data/example-template.html" --output-dir out run.csv second.csv \
-      >stdout 2>err
+    limited "$n" "$BIN" --quiet --jobs "$jobs" --template "$SRC/data/example-template.html" \
+      --output-dir out run.csv second.csv >stdout 2>err
     rc=$?
     set -e
-    grep -q 'terminate called' err && fail "limit $n, --jobs $jobs: an exception ended the program"
-    [ "$rc" -lt 128 ] || fail "limit $n, --jobs $jobs: ended by signal $((rc - 128))"
+    ended "$rc" "$n" "$jobs"
     case $rc in
       0) [ -s out/run.pdf ] && [ -s out/second.pdf ] || fail "limit $n: exit 0 without reports"
          written=$((written + 1)) ;;
@@ -67,4 +89,17 @@ for n in 2 3 4 5 6 8 12 64; do
 done
 # With threads enough, the reports are written.
 [ "$written" -ge 2 ] || fail "no run was given threads enough to write its reports"
+# Checking a report starts poppler's pdftotext: without a process for it, it says so.
+for n in 1 2 3 64; do
+  set +e
+  limited "$n" "$BIN" --verify out/run.pdf >stdout 2>err
+  rc=$?
+  set -e
+  ended "$rc" "$n" 1
+  case $rc in
+    0) grep -q '^Verified' stdout || fail "limit $n: --verify passes without saying so" ;;
+    1) grep -q '^Not verified' stdout || fail "limit $n: --verify fails without saying why" ;;
+    *) fail "limit $n, --verify: exit status $rc" ;;
+  esac
+done
 echo "thread limits e2e passed"

@@ -1,12 +1,12 @@
 #include "batchworkers.h"
 
 #include "batchplan.h"
+#include "guardedprocess.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 
 #include <cstdio>
 #include <iostream>
@@ -56,9 +56,9 @@ BatchWorkers::~BatchWorkers()
     }
 }
 
-std::unique_ptr<QProcess> BatchWorkers::newProcess() const
+std::unique_ptr<GuardedProcess> BatchWorkers::newProcess() const
 {
-    auto process = std::make_unique<QProcess>();
+    auto process = std::make_unique<GuardedProcess>();
     // Reports go through the pipe; whatever else a worker says goes straight on.
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setProgram(m_program);
@@ -79,7 +79,7 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
 {
     struct Worker
     {
-        std::unique_ptr<QProcess> process;
+        std::unique_ptr<GuardedProcess> process;
         int item = -1; // the index it is making; -1 when idle
         bool gone = false;
     };
@@ -127,7 +127,7 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
         } else {
             worker->process = newProcess();
         }
-        QProcess *process = worker->process.get();
+        GuardedProcess *process = worker->process.get();
         QObject::connect(process, &QProcess::readyReadStandardOutput, [&, worker, process] {
             while (process->canReadLine()) {
                 const QJsonObject reply = QJsonDocument::fromJson(process->readLine()).object();
@@ -161,8 +161,8 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
                 start();
             deliverInTurn();
         };
-        QObject::connect(process, &QProcess::errorOccurred, [=](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
+        QObject::connect(process, &QProcess::errorOccurred, [=] {
+            if (process->failedToStart())
                 ended(process->errorString(), false);
         });
         QObject::connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished),
@@ -173,13 +173,15 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
         // A program that cannot be started may be known as such at once, also one started
         // early: what it came to before it was taken over is told now.
         if (early && process->state() == QProcess::NotRunning) {
-            if (process->error() == QProcess::FailedToStart)
+            if (process->failedToStart())
                 ended(process->errorString(), false);
             else
                 ended(howItEnded(*process), true);
         }
         if (!worker->gone)
             feed(*worker);
+        else if (process->failedToStart())
+            worker->process.reset(); // before its pipes are polled: there is no child behind them
     };
     for (int i = 0; i < m_jobs && !pending.empty(); ++i)
         start();

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class QProcess;
+class GuardedProcess;
 
 struct BatchItem;
 
@@ -49,12 +49,12 @@ public:
     static int serve(ReportMaker &maker, const QString &templateError);
 
 private:
-    std::unique_ptr<QProcess> newProcess() const;
+    std::unique_ptr<GuardedProcess> newProcess() const;
 
     QString m_program;
     QStringList m_arguments;
     int m_jobs;
-    std::vector<std::unique_ptr<QProcess>> m_early; // started, not yet taken by run()
+    std::vector<std::unique_ptr<GuardedProcess>> m_early; // started, not yet taken by run()
 };
 
 #endif // BATCHWORKERS_H

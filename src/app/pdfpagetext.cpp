@@ -1,7 +1,8 @@
 #include "pdfpagetext.h"
 
+#include "guardedprocess.h"
+
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace PdfPageText {
@@ -34,13 +35,14 @@ bool read(const QString &pdfFile, QVector<QStringList> *pages, QString *errorStr
         *errorString = QStringLiteral("pdftotext (Debian's poppler-utils) is not installed");
         return false;
     }
-    QProcess process;
+    GuardedProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("--"),
-                            pdfFile, QStringLiteral("-")});
+    process.setProgram(program);
+    process.setArguments({QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("--"),
+                          pdfFile, QStringLiteral("-")});
     QByteArray text;
-    if (!process.waitForStarted(TimeoutMs)) {
+    if (!process.start() || !process.waitForStarted(TimeoutMs)) {
         *errorString = process.errorString();
         return false;
     }
