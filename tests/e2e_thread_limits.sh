@@ -36,8 +36,10 @@ if [ "$(id -u)" -eq 0 ]; then
   setpriv --reuid=65534 --regid=65534 --clear-groups sleep 3600 &
   bystander=$!
   base=2 # the bystander and timeout
+  alone=1 # nothing else of nobody's comes and goes
 else
   as_user() { "$@"; }
+  alone=0
   sleep 3600 &
   bystander=$!
   # The threads this user runs already count against the limit.
@@ -78,6 +80,12 @@ for n in 1 2 3 4 5 6 8 12 64; do
     rc=$?
     set -e
     ended "$rc" "$n" "$jobs"
+    # A run that gets fewer workers than --jobs says so.
+    if [ "$alone" -eq 1 ] && [ "$jobs" -eq 2 ] && [ "$n" -le 2 ]; then
+      [ "$n" -eq 1 ] && made='here, one at a time' || made='in one process'
+      grep -q "warning: cannot start a report process (.*); making the reports $made" err ||
+        fail "limit $n, --jobs 2: fewer report processes not told"
+    fi
     case $rc in
       0) [ -s out/run.pdf ] && [ -s out/second.pdf ] || fail "limit $n: exit 0 without reports"
          written=$((written + 1)) ;;

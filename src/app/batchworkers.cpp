@@ -91,11 +91,22 @@ void BatchWorkers::run(const QVector<BatchItem> &items, ReportMaker &maker, cons
     int next = 0;
     int alive = 0;
     QString startError;
+    bool fewerTold = false;
     QEventLoop loop;
 
     const auto deliverInTurn = [&] {
         while (finished.contains(next)) {
-            deliver(next, finished.take(next));
+            ReportOutcome outcome = finished.take(next);
+            // The others make its share; a run on a cluster should know it got fewer cores.
+            if (!startError.isEmpty() && !fewerTold && alive > 0) {
+                const QString processes =
+                    alive == 1 ? tr("one process") : tr("%1 processes").arg(alive);
+                outcome.messages.prepend(ReportMaker::warningLine(
+                    m_program, tr("cannot start a report process (%1); making the reports in %2")
+                                   .arg(startError, processes)));
+                fewerTold = true;
+            }
+            deliver(next, outcome);
             ++next;
         }
         if (next == items.size() || alive == 0)
