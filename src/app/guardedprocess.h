@@ -4,10 +4,10 @@
 #include <QProcess>
 
 // A QProcess that is never taken for started when it was not. Under a limit on processes (a
-// cluster job's, a container's) fork() fails, and Qt 5.15, where the kernel hands out pidfds,
-// misses that: the QProcess stays "starting" for good with process id -1, so whoever waits for
-// it waits forever, and its kill() signals every process of the user (kill(-1, SIGKILL)). Use
-// start() and kill() of this class, never QProcess's.
+// cluster job's, a container's) fork() fails, and Qt 5.15 now and then misses that: the
+// QProcess stays "starting" for good with process id -1, so whoever waits for it waits
+// forever, and its kill() signals every process of the user (kill(-1, SIGKILL)). Use start()
+// and kill() of this class, never QProcess's.
 class GuardedProcess : public QProcess
 {
     Q_OBJECT
@@ -15,7 +15,7 @@ class GuardedProcess : public QProcess
 public:
     using QProcess::QProcess;
 
-    // Starts the program; false when no process came of it, with error() FailedToStart and a
+    // Starts the program; false when no child was made, with failedToStart() true and the
     // reason in errorString(). errorOccurred() is emitted as QProcess does.
     bool start();
     // Kills the process, if there is one.
