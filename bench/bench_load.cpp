@@ -122,7 +122,7 @@ double freshValuesMemory(int samples)
 void setGraphData(QCustomPlot *plot, const Recording &rec)
 {
     for (int k = 0; k < 4; ++k) {
-        const QVector<double> &values = rec.values[k];
+        const SampleColumn &values = rec.values[k];
         QVector<QCPGraphData> points(values.size());
         for (int i = 0; i < values.size(); ++i) {
             points[i].key = i;

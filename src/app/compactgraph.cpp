@@ -17,16 +17,16 @@ CompactGraph::CompactGraph(QCPAxis *keyAxis, QCPAxis *valueAxis) : QCPGraph(keyA
 
 CompactGraph::~CompactGraph() = default;
 
-void CompactGraph::setValues(const QVector<double> &values)
+void CompactGraph::setValues(const SampleColumn &values)
 {
     setValues(values, nullptr);
 }
 
-void CompactGraph::setValues(const QVector<double> &values,
+void CompactGraph::setValues(const SampleColumn &values,
                              std::shared_ptr<const MinMaxPyramid> pyramid)
 {
     if (!pyramid || pyramid->sampleCount() != values.size())
-        pyramid = std::make_shared<const MinMaxPyramid>(values.constData(), values.size());
+        pyramid = std::make_shared<const MinMaxPyramid>(values);
     mValues = values;
     mPyramid = std::move(pyramid);
     mDataContainer->clear();
@@ -180,7 +180,7 @@ QCPRange CompactGraph::getValueRange(bool &foundRange, QCP::SignDomain inSignDom
         return range;
 
     if (inSignDomain == QCP::sdBoth) {
-        const MinMaxPyramid::Range r = mPyramid->range(mValues.constData(), begin, end - 1);
+        const MinMaxPyramid::Range r = mPyramid->range(mValues, begin, end - 1);
         if (r.isValid()) {
             range.lower = r.min;
             range.upper = r.max;
@@ -269,7 +269,7 @@ double CompactGraph::pointDistance(const QPointF &pixelPoint, int &closestIndex)
 void CompactGraph::findClosestSample(const QPointF &pixelPoint, int lo, int hi, double bound,
                                      double &minDistSqr, int &closestIndex) const
 {
-    const MinMaxPyramid::Range r = mPyramid->range(mValues.constData(), lo, hi - 1);
+    const MinMaxPyramid::Range r = mPyramid->range(mValues, lo, hi - 1);
     if (!r.isValid())
         return; // NaN only: no distance to compare
     const QPointF corner1 = coordsToPixels(lo, r.min);
@@ -620,7 +620,7 @@ void CompactGraph::getCompactLineData(QVector<QCPGraphData> *lineData, int begin
     QCPAxis *keyAxis = mKeyAxis.data();
     if (!keyAxis || begin >= end)
         return;
-    const double *values = mValues.constData();
+    const SampleColumn &values = mValues;
 
     const int dataCount = end - begin;
     if (!isSampled(begin, end)) {

@@ -2,6 +2,7 @@
 #define COMPACTGRAPH_H
 
 #include "minmaxpyramid.h"
+#include "samplecolumn.h"
 
 #include <QVector>
 #include <qcustomplot.h>
@@ -42,11 +43,11 @@ public:
     CompactGraph(QCPAxis *keyAxis, QCPAxis *valueAxis);
     ~CompactGraph() override;
 
-    void setValues(const QVector<double> &values);
+    void setValues(const SampleColumn &values);
     // pyramid must have been built from exactly these values; a null or mismatched one is
     // rebuilt.
-    void setValues(const QVector<double> &values, std::shared_ptr<const MinMaxPyramid> pyramid);
-    const QVector<double> &values() const { return mValues; }
+    void setValues(const SampleColumn &values, std::shared_ptr<const MinMaxPyramid> pyramid);
+    const SampleColumn &values() const { return mValues; }
     std::shared_ptr<const MinMaxPyramid> pyramid() const { return mPyramid; }
 
     // QCPPlottableInterface1D
@@ -97,7 +98,7 @@ private:
     using QCPGraph::data;
     using QCPGraph::setData;
 
-    QVector<double> mValues;
+    SampleColumn mValues;
     std::shared_ptr<const MinMaxPyramid> mPyramid;
 };
 

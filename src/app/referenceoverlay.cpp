@@ -69,7 +69,7 @@ void ReferenceOverlay::draw(QCPPainter *painter)
 void ReferenceOverlay::drawChannel(QCPPainter *painter, int channel) const
 {
     const Recording &ref = m_reference->recording;
-    const QVector<double> &values = ref.values[channel];
+    const SampleColumn &values = ref.values[channel];
     const qint64 n = values.size();
     const Channel &c = m_channels[channel];
     if (n == 0 || c.runFullScale == 0)
@@ -112,7 +112,7 @@ void ReferenceOverlay::drawChannel(QCPPainter *painter, int channel) const
         const MinMaxPyramid *pyramid = ref.pyramid[channel].get();
         std::shared_ptr<const MinMaxPyramid> built;
         if (!pyramid || pyramid->sampleCount() != n) {
-            built = std::make_shared<const MinMaxPyramid>(values.constData(), n);
+            built = std::make_shared<const MinMaxPyramid>(values);
             pyramid = built.get();
         }
         for (int px = area.left(); px <= area.right(); ++px) {
@@ -120,9 +120,8 @@ void ReferenceOverlay::drawChannel(QCPPainter *painter, int channel) const
             const double to = std::floor(indexOf(keys->pixelToCoord(px + 1)) - 1e-9);
             if (to < 0 || from > n - 1 || to < from)
                 continue;
-            const MinMaxPyramid::Range r =
-                pyramid->range(values.constData(), qint64(std::max(from, 0.0)),
-                               qint64(std::min(to, double(n - 1))));
+            const MinMaxPyramid::Range r = pyramid->range(values, qint64(std::max(from, 0.0)),
+                                                          qint64(std::min(to, double(n - 1))));
             if (!r.isValid()) {
                 columns.append({px + 0.5, qQNaN(), qQNaN()});
                 continue;

@@ -10,13 +10,12 @@ namespace {
 // The smallest and largest value of a channel in percent, NaN samples left out.
 MinMaxPyramid::Range extremes(const Recording &recording, int k)
 {
-    const QVector<double> &values = recording.values[k];
+    const SampleColumn &values = recording.values[k];
     if (values.isEmpty())
         return {NAN, NAN};
     if (const auto &pyramid = recording.pyramid[k])
-        return pyramid->range(values.constData(), 0, values.size() - 1);
-    return MinMaxPyramid(values.constData(), values.size())
-        .range(values.constData(), 0, values.size() - 1);
+        return pyramid->range(values, 0, values.size() - 1);
+    return MinMaxPyramid(values).range(values, 0, values.size() - 1);
 }
 
 QString number(double value)

@@ -157,14 +157,17 @@ private:
     double m_coMoment = 0;
 };
 
-MeasurementStatistics::MeasurementStatistics(const QVector<double> &values) : m_values(values)
+MeasurementStatistics::MeasurementStatistics(const SampleColumn &values) : m_values(values)
 {
     const int n = m_values.size();
     m_blocks.resize((n + BlockSize - 1) / BlockSize);
-    const double *data = m_values.constData();
+    double scratch[BlockSize];
     Block *block = m_blocks.data();
-    for (int begin = 0; begin < n; begin += BlockSize, ++block)
-        *block = summarizeFully(data + begin, data + std::min(n, begin + BlockSize));
+    for (int begin = 0; begin < n; begin += BlockSize, ++block) {
+        const int count = std::min(n - begin, int(BlockSize));
+        const double *data = m_values.span(begin, count, scratch);
+        *block = summarizeFully(data, data + count);
+    }
 }
 
 void MeasurementStatistics::Builder::grow(int capacity)
@@ -180,24 +183,27 @@ void MeasurementStatistics::Builder::summarize(const double *values, int begin, 
 {
     Block *blocks = m_blocks.data();
     for (int b = (begin + BlockSize - 1) / BlockSize; (b + 1) * qint64(BlockSize) <= end; ++b) {
-        blocks[b] = summarizeFully(values + b * BlockSize, values + (b + 1) * BlockSize);
+        const double *block = values + (b * BlockSize - begin);
+        blocks[b] = summarizeFully(block, block + BlockSize);
         m_done[size_t(b)] = 1;
     }
 }
 
-MeasurementStatistics MeasurementStatistics::Builder::finish(const QVector<double> &values)
+MeasurementStatistics MeasurementStatistics::Builder::finish(const SampleColumn &values)
 {
     const int n = values.size();
     const int blocks = (n + BlockSize - 1) / BlockSize;
     grow(n);
     m_blocks.resize(blocks);
-    const double *data = values.constData();
+    double scratch[BlockSize];
     for (int b = 0; b < blocks; ++b) {
         // The last block may hold fewer samples than a part thought it would.
         const int begin = b * BlockSize;
         const int end = std::min(n, begin + BlockSize);
-        if (!m_done[size_t(b)] || end - begin < BlockSize)
-            m_blocks[b] = summarizeFully(data + begin, data + end);
+        if (!m_done[size_t(b)] || end - begin < BlockSize) {
+            const double *data = values.span(begin, end - begin, scratch);
+            m_blocks[b] = summarizeFully(data, data + (end - begin));
+        }
     }
     MeasurementStatistics statistics;
     statistics.m_values = values;
@@ -376,40 +382,46 @@ RangeStatistics MeasurementStatistics::range(int a, int b) const
     a = std::max(a, 0);
     b = std::min(b, n - 1);
 
-    const double *data = m_values.constData();
+    double scratch[BlockSize];
+    // Samples [from, to) of one block.
+    const auto part = [&](int from, int to) {
+        const double *data = m_values.span(from, to - from, scratch);
+        return summarize<false>(data, data + (to - from));
+    };
     const int firstBlock = a / BlockSize;
     const int lastBlock = b / BlockSize;
     Accumulator acc;
     if (firstBlock == lastBlock) {
         const bool wholeBlock =
             a == firstBlock * BlockSize && b + 1 == std::min(n, (firstBlock + 1) * BlockSize);
-        acc.add(wholeBlock ? m_blocks.at(firstBlock) : summarize<false>(data + a, data + b + 1));
+        acc.add(wholeBlock ? m_blocks.at(firstBlock) : part(a, b + 1));
         return acc.result();
     }
     const int firstEnd = (firstBlock + 1) * BlockSize;
-    acc.add(a == firstBlock * BlockSize ? m_blocks.at(firstBlock)
-                                        : summarize<false>(data + a, data + firstEnd));
+    acc.add(a == firstBlock * BlockSize ? m_blocks.at(firstBlock) : part(a, firstEnd));
     const Block *blocks = m_blocks.constData();
     for (int k = firstBlock + 1; k < lastBlock; ++k)
         acc.add(blocks[k]);
     const int lastBegin = lastBlock * BlockSize;
     const bool lastWhole = b + 1 == std::min(n, lastBegin + BlockSize);
-    acc.add(lastWhole ? m_blocks.at(lastBlock) : summarize<false>(data + lastBegin, data + b + 1));
+    acc.add(lastWhole ? m_blocks.at(lastBlock) : part(lastBegin, b + 1));
     return acc.result();
 }
 
 template <typename Visit> void MeasurementStatistics::forEachPart(int a, int b, Visit visit) const
 {
-    const double *data = m_values.constData();
+    double scratch[BlockSize];
     const int n = m_values.size();
     for (int begin = a; begin <= b;) {
         const int blockBegin = begin / BlockSize * BlockSize;
         const int blockEnd = std::min(n, blockBegin + BlockSize);
         const int end = std::min(b + 1, blockEnd);
-        if (begin == blockBegin && end == blockEnd)
+        if (begin == blockBegin && end == blockEnd) {
             visit(m_blocks.at(begin / BlockSize), begin);
-        else
-            visit(summarizeFully(data + begin, data + end), begin);
+        } else {
+            const double *data = m_values.span(begin, end - begin, scratch);
+            visit(summarizeFully(data, data + (end - begin)), begin);
+        }
         begin = end;
     }
 }
@@ -426,13 +438,15 @@ RangeMoments MeasurementStatistics::moments(int a, int b) const
 int MeasurementStatistics::firstNumber(int a, int b) const
 {
     Q_ASSERT(0 <= a && a <= b && b < m_values.size());
-    const double *data = m_values.constData();
+    double scratch[BlockSize];
     for (int k = a / BlockSize; k <= b / BlockSize; ++k) {
         if (m_blocks.at(k).count == 0)
             continue;
+        const int begin = std::max(a, k * BlockSize);
         const int end = std::min(b + 1, (k + 1) * BlockSize);
-        for (int i = std::max(a, k * BlockSize); i < end; ++i)
-            if (!qIsNaN(data[i]))
+        const double *data = m_values.span(begin, end - begin, scratch);
+        for (int i = begin; i < end; ++i)
+            if (!qIsNaN(data[i - begin]))
                 return i;
     }
     return -1;
@@ -441,13 +455,15 @@ int MeasurementStatistics::firstNumber(int a, int b) const
 int MeasurementStatistics::lastNumber(int a, int b) const
 {
     Q_ASSERT(0 <= a && a <= b && b < m_values.size());
-    const double *data = m_values.constData();
+    double scratch[BlockSize];
     for (int k = b / BlockSize; k >= a / BlockSize; --k) {
         if (m_blocks.at(k).count == 0)
             continue;
         const int begin = std::max(a, k * BlockSize);
-        for (int i = std::min(b, (k + 1) * BlockSize - 1); i >= begin; --i)
-            if (!qIsNaN(data[i]))
+        const int last = std::min(b, (k + 1) * BlockSize - 1);
+        const double *data = m_values.span(begin, last - begin + 1, scratch);
+        for (int i = last; i >= begin; --i)
+            if (!qIsNaN(data[i - begin]))
                 return i;
     }
     return -1;
@@ -455,7 +471,7 @@ int MeasurementStatistics::lastNumber(int a, int b) const
 
 int MeasurementStatistics::firstIndexOf(double value, double Block::*extreme, int a, int b) const
 {
-    const double *data = m_values.constData();
+    double scratch[BlockSize];
     const int n = m_values.size();
     for (int k = a / BlockSize; k <= b / BlockSize; ++k) {
         const Block &block = m_blocks.at(k);
@@ -467,8 +483,9 @@ int MeasurementStatistics::firstIndexOf(double value, double Block::*extreme, in
         const bool whole = begin == k * BlockSize && end == std::min(n, (k + 1) * BlockSize);
         if (whole && !(block.*extreme == value))
             continue;
+        const double *data = m_values.span(begin, end - begin, scratch);
         for (int i = begin; i < end; ++i)
-            if (data[i] == value)
+            if (data[i - begin] == value)
                 return i;
     }
     return -1;
@@ -494,7 +511,7 @@ qint64 MeasurementStatistics::countBeyond(double level, int a, int b, Beyond bey
                                           double Block::*mostBeyond) const
 {
     Q_ASSERT(0 <= a && a <= b && b < m_values.size());
-    const double *data = m_values.constData();
+    double scratch[BlockSize];
     const int n = m_values.size();
     qint64 count = 0;
     for (int k = a / BlockSize; k <= b / BlockSize; ++k) {
@@ -509,7 +526,8 @@ qint64 MeasurementStatistics::countBeyond(double level, int a, int b, Beyond bey
             count += block.count;
             continue;
         }
-        for (int i = begin; i < end; ++i)
+        const double *data = m_values.span(begin, end - begin, scratch);
+        for (int i = 0; i < end - begin; ++i)
             count += beyond(data[i], level) ? 1 : 0;
     }
     return count;

@@ -1,6 +1,8 @@
 #ifndef MEASUREMENTSTATISTICS_H
 #define MEASUREMENTSTATISTICS_H
 
+#include "samplecolumn.h"
+
 #include <QVector>
 #include <QtGlobal>
 
@@ -48,14 +50,14 @@ struct RangeMoments
 // loaded, means that a query reads at most two partial blocks of samples plus one summary per
 // whole block in between.
 //
-// The samples are shared with the recording (QVector's implicit sharing), not copied.
+// The samples are shared with the recording, not copied.
 class MeasurementStatistics
 {
 public:
     static constexpr int BlockSize = 1024;
 
     MeasurementStatistics() = default;
-    explicit MeasurementStatistics(const QVector<double> &values);
+    explicit MeasurementStatistics(const SampleColumn &values);
 
     // The same summaries made in parts while the samples are read, by several threads at once:
     // each part summarizes the blocks that lie wholly in the samples it wrote, finish() the
@@ -72,7 +74,7 @@ public:
         return hasSample(index) ? m_values.at(index) : std::numeric_limits<double>::quiet_NaN();
     }
     // All samples, for a caller that walks them itself.
-    const double *samples() const { return m_values.constData(); }
+    const SampleColumn &samples() const { return m_values; }
     // Samples a to b inclusive, in either order, of those the recording holds; a range wholly
     // outside them, or an empty recording, gives the empty result.
     RangeStatistics range(int a, int b) const;
@@ -132,7 +134,7 @@ private:
     qint64 countBeyond(double level, int a, int b, Beyond beyond, double Block::*leastBeyond,
                        double Block::*mostBeyond) const;
 
-    QVector<double> m_values;
+    SampleColumn m_values;
     QVector<Block> m_blocks;
 };
 
@@ -142,11 +144,11 @@ public:
     // Room for up to `capacity` samples; grow() only while no part is being summarized.
     explicit Builder(int capacity = 0) { grow(capacity); }
     void grow(int capacity);
-    // The blocks lying wholly in samples [begin, end) of values (of up to capacity samples).
-    // Parts of different threads must not overlap.
+    // The blocks lying wholly in samples [begin, end) (of up to capacity samples), whose values
+    // are values[0] to values[end - begin - 1]. Parts of different threads must not overlap.
     void summarize(const double *values, int begin, int end);
     // All blocks of the samples read, which may be fewer than the capacity.
-    MeasurementStatistics finish(const QVector<double> &values);
+    MeasurementStatistics finish(const SampleColumn &values);
 
 private:
     QVector<Block> m_blocks;

@@ -35,6 +35,10 @@ MinMaxPyramid::MinMaxPyramid(const double *values, qint64 count)
     append(values, count);
 }
 
+MinMaxPyramid::MinMaxPyramid(const SampleColumn &values) : MinMaxPyramid(Builder().finish(values))
+{
+}
+
 void MinMaxPyramid::reserve(qint64 count)
 {
     qint64 nodes = (count + BlockSize - 1) / BlockSize;
@@ -107,14 +111,16 @@ void MinMaxPyramid::Builder::take(const double *values, qint64 begin, qint64 end
 {
     for (qint64 b = (begin + BlockSize - 1) / BlockSize; (b + 1) * BlockSize <= end; ++b) {
         Node node{Inf, -Inf};
-        scan(values + b * BlockSize, BlockSize, node.min, node.max);
+        scan(values + (b * BlockSize - begin), BlockSize, node.min, node.max);
         m_blocks[size_t(b)] = node;
         m_done[size_t(b)] = 1;
     }
 }
 
-MinMaxPyramid MinMaxPyramid::Builder::finish(const double *values, qint64 count)
+MinMaxPyramid MinMaxPyramid::Builder::finish(const SampleColumn &values)
 {
+    const qint64 count = values.size();
+    double scratch[BlockSize];
     MinMaxPyramid pyramid;
     if (count <= 0)
         return pyramid;
@@ -125,7 +131,8 @@ MinMaxPyramid MinMaxPyramid::Builder::finish(const double *values, qint64 count)
         const qint64 end = std::min(count, begin + BlockSize);
         if (!m_done[size_t(b)] || end - begin < BlockSize) {
             Node node{Inf, -Inf};
-            scan(values + begin, end - begin, node.min, node.max);
+            scan(values.span(int(begin), int(end - begin), scratch), end - begin, node.min,
+                 node.max);
             m_blocks[size_t(b)] = node;
         }
     }
@@ -165,7 +172,8 @@ qint64 MinMaxPyramid::memoryBytes() const
     return bytes;
 }
 
-MinMaxPyramid::Range MinMaxPyramid::range(const double *values, qint64 first, qint64 last) const
+template <typename Scan>
+MinMaxPyramid::Range MinMaxPyramid::rangeOf(Scan scan, qint64 first, qint64 last) const
 {
     first = std::max<qint64>(first, 0);
     last = std::min(last, mCount - 1);
@@ -178,11 +186,11 @@ MinMaxPyramid::Range MinMaxPyramid::range(const double *values, qint64 first, qi
         const qint64 b1 =
             last == mCount - 1 ? (mCount + BlockSize - 1) / BlockSize : (last + 1) / BlockSize;
         if (b0 >= b1) {
-            scan(values + first, last - first + 1, min, max);
+            scan(first, last - first + 1, min, max);
         } else {
-            scan(values + first, b0 * BlockSize - first, min, max);
+            scan(first, b0 * BlockSize - first, min, max);
             if (b1 * BlockSize <= last)
-                scan(values + b1 * BlockSize, last - b1 * BlockSize + 1, min, max);
+                scan(b1 * BlockSize, last - b1 * BlockSize + 1, min, max);
             qint64 l = b0;
             qint64 r = b1;
             for (size_t level = 0; l < r; ++level) {
@@ -205,4 +213,23 @@ MinMaxPyramid::Range MinMaxPyramid::range(const double *values, qint64 first, qi
     if (!(min <= max))
         return Range{NaN, NaN};
     return Range{min, max};
+}
+
+MinMaxPyramid::Range MinMaxPyramid::range(const double *values, qint64 first, qint64 last) const
+{
+    return rangeOf([values](qint64 from, qint64 count, double &min,
+                            double &max) { scan(values + from, count, min, max); },
+                   first, last);
+}
+
+MinMaxPyramid::Range MinMaxPyramid::range(const SampleColumn &values, qint64 first,
+                                          qint64 last) const
+{
+    // What is scanned is a partial block at either end, or a range holding no whole block.
+    return rangeOf(
+        [&values](qint64 from, qint64 count, double &min, double &max) {
+            double scratch[2 * BlockSize];
+            scan(values.span(int(from), int(count), scratch), count, min, max);
+        },
+        first, last);
 }

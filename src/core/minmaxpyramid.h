@@ -2,6 +2,7 @@
 #define MINMAXPYRAMID_H
 
 #include "largearrays.h"
+#include "samplecolumn.h"
 
 #include <QtGlobal>
 
@@ -33,6 +34,7 @@ public:
 
     MinMaxPyramid() = default;
     MinMaxPyramid(const double *values, qint64 count);
+    explicit MinMaxPyramid(const SampleColumn &values);
 
     // The same pyramid made in parts while the samples are read, by several threads at once:
     // each part takes the blocks that lie wholly in the samples it wrote, finish() the rest.
@@ -53,8 +55,12 @@ public:
     // Minimum and maximum of values[first] to values[last], both included. values must be the
     // samples the pyramid was built from; indices outside 0 to sampleCount() - 1 are cut off.
     Range range(const double *values, qint64 first, qint64 last) const;
+    Range range(const SampleColumn &values, qint64 first, qint64 last) const;
 
 private:
+    // range() with the samples of [first, first + count) scanned by scan(first, count, min, max).
+    template <typename Scan> Range rangeOf(Scan scan, qint64 first, qint64 last) const;
+
     struct Node
     {
         double min;
@@ -79,11 +85,11 @@ public:
     // Room for up to `capacity` samples; grow() only while no part is being taken.
     explicit Builder(qint64 capacity = 0) { grow(capacity); }
     void grow(qint64 capacity);
-    // The blocks lying wholly in samples [begin, end) of values. Parts of different threads must
-    // not overlap.
+    // The blocks lying wholly in samples [begin, end), whose values are values[0] to
+    // values[end - begin - 1]. Parts of different threads must not overlap.
     void take(const double *values, qint64 begin, qint64 end);
-    // The pyramid of the first count samples, which may be fewer than the capacity.
-    MinMaxPyramid finish(const double *values, qint64 count);
+    // The pyramid of all samples of values, which may be fewer than the capacity.
+    MinMaxPyramid finish(const SampleColumn &values);
 
 private:
     Nodes m_blocks;

@@ -37,14 +37,21 @@ inline bool isDigit(char c)
 }
 } // namespace Detail
 
+// A decimal as written: -mantissa * 10^exponent when negative, else mantissa * 10^exponent.
+struct Decimal
+{
+    quint64 mantissa = 0;
+    int exponent = 0;
+    bool negative = false;
+};
+
 // The hot path for text like "-12.345" or "1.5e-3": reads [+-]digits[.digits][(e|E)[+-]digits]
-// starting at p, with `point` as the decimal mark, stores its value and returns the position
-// just after it. Returns nullptr
-// without touching *value when the text has another shape or needs more precision than this
-// fast path offers; the caller then converts the whole field with toDouble(). Whatever follows
-// the returned position is the caller's business (it must be the end of the field for the value
-// to be the field's).
-inline const char *scanPlainDouble(const char *p, const char *end, double *value, char point = '.')
+// starting at p, with `point` as the decimal mark, stores what it says and returns the position
+// just after it. Returns nullptr without touching *decimal when the text has another shape or
+// more than 19 digits. Whatever follows the returned position is the caller's business (it must
+// be the end of the field for the number to be the field's).
+inline const char *scanPlainDecimal(const char *p, const char *end, Decimal *decimal,
+                                    char point = '.')
 {
     bool negative = false;
     if (p != end && (*p == '-' || *p == '+')) {
@@ -84,18 +91,38 @@ inline const char *scanPlainDouble(const char *p, const char *end, double *value
         if (negativeExponent)
             exponent = -exponent;
     }
-    exponent -= fractionDigits;
+    decimal->mantissa = mantissa;
+    decimal->exponent = exponent - fractionDigits;
+    decimal->negative = negative;
+    return p;
+}
+
+// The decimal's value, correctly rounded, where one exact operation gives it; false when it
+// needs more precision than that (the caller converts the text with toDouble() then).
+inline bool plainValue(const Decimal &decimal, double *value)
+{
     double result;
-    if (mantissa == 0) {
+    if (decimal.mantissa == 0) {
         result = 0.0;
     } else {
-        if (mantissa > (quint64(1) << 53) || exponent < -22 || exponent > 22)
-            return nullptr;
-        result = double(mantissa);
-        result = exponent < 0 ? result / Detail::exactPowersOfTen[-exponent]
-                              : result * Detail::exactPowersOfTen[exponent];
+        if (decimal.mantissa > (quint64(1) << 53) || decimal.exponent < -22 ||
+            decimal.exponent > 22)
+            return false;
+        result = double(decimal.mantissa);
+        result = decimal.exponent < 0 ? result / Detail::exactPowersOfTen[-decimal.exponent]
+                                      : result * Detail::exactPowersOfTen[decimal.exponent];
     }
-    *value = negative ? -result : result;
+    *value = decimal.negative ? -result : result;
+    return true;
+}
+
+// scanPlainDecimal() and plainValue() at once: nullptr also where plainValue() says false.
+inline const char *scanPlainDouble(const char *p, const char *end, double *value, char point = '.')
+{
+    Decimal decimal;
+    p = scanPlainDecimal(p, end, &decimal, point);
+    if (!p || !plainValue(decimal, value))
+        return nullptr;
     return p;
 }
 

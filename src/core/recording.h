@@ -3,6 +3,7 @@
 
 #include "measurementstatistics.h"
 #include "minmaxpyramid.h"
+#include "samplecolumn.h"
 
 #include <QVector>
 
@@ -10,8 +11,9 @@
 #include <string>
 
 // One recording of the four-channel device, as read from its CSV export.
-// Per channel only the values are kept, in percent of the channel's full scale; a sample's key
-// is its index, so storing it would double the memory for nothing.
+// Per channel only the values are kept, in percent of the channel's full scale (as codes where
+// the text allows, see SampleColumn); a sample's key is its index, so storing it would double the
+// memory for nothing.
 struct Recording
 {
     quint32 ts = 0; // start time, seconds since 1970 (UTC)
@@ -19,12 +21,12 @@ struct Recording
     int tc = 0;
     int th = 0;
     int ed = 0;
-    int du = 0;                // sample count in thousands
-    int tb = 0;                // milliseconds between two samples
-    double e[4] = {};          // full-scale value per channel
-    std::string u[4];          // unit per channel, UTF-8
-    double ymax[4] = {};       // largest percentage per channel, never below 0
-    QVector<double> values[4]; // sample i at index i, du * 1000 values each
+    int du = 0;             // sample count in thousands
+    int tb = 0;             // milliseconds between two samples
+    double e[4] = {};       // full-scale value per channel
+    std::string u[4];       // unit per channel, UTF-8
+    double ymax[4] = {};    // largest percentage per channel, never below 0
+    SampleColumn values[4]; // sample i at index i, du * 1000 values each
     // Built from values while they were read, for drawing at any length; null when the
     // recording was not made by the reader.
     std::shared_ptr<const MinMaxPyramid> pyramid[4];

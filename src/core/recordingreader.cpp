@@ -8,8 +8,8 @@
 #include "quotedtext.h"
 #include "readingerrors.h"
 #include "recordingheader.h"
-#include "samplearray.h"
 #include "samplelines.h"
+#include "samplerooms.h"
 #include "sampleworkers.h"
 #include "usablecores.h"
 
@@ -88,17 +88,19 @@ const char *cutAfterLines(const char *begin, const char *end, int most, int *lin
 // The sample lines of a file of known size in plain bytes, parsed on `threads` threads while
 // this one reads ahead. Leaves *i at the samples read and, like the reading in this thread,
 // reports the first line that is too long before any later failure.
-template <typename Grow, typename NextCapacity>
+template <typename Grow, typename NextCapacity, typename Summarize>
 bool readInParallel(ChunkedText *text, int threads, int n, char separator,
                     const RecordingReader::Options &options, Grow &grow, NextCapacity &nextCapacity,
-                    const int &capacity, qint64 *parsedBytes, SampleState *state,
-                    MinMaxPyramid::Builder *pyramids, MeasurementStatistics::Builder *statistics,
-                    int *index, QString *errorString)
+                    Summarize &summarize, SampleRooms &rooms, const int &capacity,
+                    qint64 *parsedBytes, SampleState *state, MinMaxPyramid::Builder *pyramids,
+                    MeasurementStatistics::Builder *statistics, int *index, QString *errorString)
 {
     SampleWorkers workers(threads, separator, options.maxLineLength, *state);
     auto setTargets = [&] {
         SampleWorkers::Targets targets;
-        std::copy(state->values, state->values + 4, targets.values);
+        std::copy(state->codes, state->codes + 4, targets.codes);
+        std::copy(state->wide, state->wide + 4, targets.wide);
+        targets.wideValues = state->wideValues;
         targets.pyramids = pyramids;
         targets.statistics = statistics;
         workers.setTargets(targets);
@@ -156,8 +158,13 @@ bool readInParallel(ChunkedText *text, int threads, int n, char separator,
             if (i == n - 1 && text->size() > 0) {
                 if (i + 1 > capacity && !grow(i + 1))
                     return false;
+                // The rooms the workers made for values without a code.
+                rooms.point(state);
                 SampleState last = workers.merged();
-                std::copy(state->values, state->values + 4, last.values);
+                std::copy(state->codes, state->codes + 4, last.codes);
+                std::copy(state->wide, state->wide + 4, last.wide);
+                last.wideValues = state->wideValues;
+                const int before = i;
                 const char *p = nullptr;
                 switch (separator) {
                 case ';':
@@ -179,6 +186,8 @@ bool readInParallel(ChunkedText *text, int threads, int n, char separator,
                 }
                 text->consume(p);
                 std::copy(last.ymax, last.ymax + 4, state->ymax);
+                std::copy(last.wide, last.wide + 4, state->wide);
+                summarize(before, i);
                 state->anyNumber = last.anyNumber;
                 state->unreadable = last.unreadable;
                 state->firstUnreadable = last.firstUnreadable;
@@ -288,7 +297,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     }
 
     const int n = int(sampleCount);
-    SampleArray arrays[4];
+    SampleRooms rooms;
     MinMaxPyramid::Builder pyramids[4];
     MeasurementStatistics::Builder statistics[4];
     SampleState state;
@@ -296,17 +305,22 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         state.ymax[k] = 0.0;
     state.fullScale = rec.e;
     state.decimalComma = header.decimalComma;
+    {
+        int decimals[4];
+        findDecimals(text.begin(), text.end(), header.separator, decimals);
+        rooms.setScales(decimals, rec.e);
+    }
+    rooms.point(&state);
 
-    // The buffers grow with the samples the file holds, not with what its header declares: a
+    // The rooms grow with the samples the file holds, not with what its header declares: a
     // few hundred bytes declaring 20 million samples must not take 640 MB. They are sized to
     // their capacity, so parsing writes through plain pointers.
     int capacity = 0;
     auto grow = [&](int to) {
         try {
+            rooms.grow(to);
+            rooms.point(&state);
             for (int k = 0; k < 4; ++k) {
-                arrays[k].grow(to);
-                LargeArrays::adviseHugePages(arrays[k].data(), qint64(to) * qint64(sizeof(double)));
-                state.values[k] = arrays[k].data();
                 pyramids[k].grow(to);
                 statistics[k].grow(to);
             }
@@ -314,7 +328,7 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
             setError(errorString,
                      QStringLiteral("Not enough memory for %1 samples per channel (%2 MB in all).")
                          .arg(to)
-                         .arg(qint64(to) * 4 * qint64(sizeof(double)) / (1024 * 1024)));
+                         .arg(qint64(to) * 4 * qint64(sizeof(qint16)) / (1024 * 1024)));
             return false;
         }
         capacity = to;
@@ -337,17 +351,19 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         return int(std::min<qint64>(std::max<qint64>(to, i + 1), n));
     };
 
-    // The pyramids and summaries take each chunk's samples while they are still in the cache.
-    int summarized = 0;
-    auto summarize = [&](int upTo) {
+    // The maxima, pyramids and summaries take samples [from, upTo) while they are in the cache.
+    std::vector<double> values;
+    auto summarize = [&](int from, int upTo) {
+        values.resize(size_t(upTo - from));
         for (int k = 0; k < 4; ++k) {
-            pyramids[k].take(state.values[k], summarized, upTo);
-            statistics[k].summarize(state.values[k], summarized, upTo);
+            decodeSamples(state, k, from, upTo, values.data(), &state.ymax[k]);
+            pyramids[k].take(values.data(), from, upTo);
+            statistics[k].summarize(values.data(), from, upTo);
         }
-        summarized = upTo;
     };
 
     int i = 0;
+    int summarized = 0;
     // Parses the whole lines in [text.begin(), blockEnd) as far as the declared count goes.
     auto parseTo = [&](const char *blockEnd) {
         const char *p = text.begin();
@@ -373,7 +389,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
             parsedBytes += p - lineBegin;
         }
         text.consume(p);
-        summarize(i);
+        summarize(summarized, i);
+        summarized = i;
         return true;
     };
     // What was read last; all before it has been searched for line ends, so a long line is
@@ -382,7 +399,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     const int threads = options.threads > 0 ? options.threads : UsableCores::count();
     if (threads > 1 && !text.isWide() && text.bytesAhead(text.begin()) >= 0) {
         if (!readInParallel(&text, threads, n, header.separator, options, grow, nextCapacity,
-                            capacity, &parsedBytes, &state, pyramids, statistics, &i, errorString))
+                            summarize, rooms, capacity, &parsedBytes, &state, pyramids, statistics,
+                            &i, errorString))
             return false;
         fresh = -1; // all read
     }
@@ -434,9 +452,8 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
     }
     // Only the lines the file holds are samples; room reserved beyond them is given back.
     for (int k = 0; k < 4; ++k) {
-        rec.values[k] = arrays[k].take(linesRead);
-        rec.pyramid[k] = std::make_shared<const MinMaxPyramid>(
-            pyramids[k].finish(rec.values[k].constData(), linesRead));
+        rec.values[k] = rooms.take(k, linesRead);
+        rec.pyramid[k] = std::make_shared<const MinMaxPyramid>(pyramids[k].finish(rec.values[k]));
         rec.statistics[k] =
             std::make_shared<const MeasurementStatistics>(statistics[k].finish(rec.values[k]));
     }

@@ -21,7 +21,7 @@
 class RecordingReader
 {
 public:
-    // Per channel; four channels of this many values take 640 MB.
+    // Per channel; four channels of this many values take 160 MB as codes, 640 MB as doubles.
     static constexpr int MaxSamples = 20000000;
     // No line of a recording comes near this; it bounds what a broken file makes us hold.
     static constexpr int MaxLineLength = 1 << 20;

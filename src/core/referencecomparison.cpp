@@ -106,7 +106,7 @@ double ReferenceComparison::referenceAt(int channel, double runMs) const
     const double x = (runMs - m_shiftMs) / m_referenceMs;
     if (!m_aligned || n == 0 || x < -SampleSlack || x > n - 1 + SampleSlack)
         return std::numeric_limits<double>::quiet_NaN();
-    const double *r = ref.statistics->samples();
+    const SampleColumn &r = ref.statistics->samples();
     const double clamped = std::clamp(x, 0.0, double(n - 1));
     const int j = int(clamped);
     const double frac = clamped - j;
@@ -134,8 +134,8 @@ DeviationResult ReferenceComparison::deviation(int channel, int first, int last)
     const int to = int(std::clamp(hi, double(first) - 1, double(last)));
     d.notCompared = qint64(last - first + 1) - std::max(0, to - from + 1);
 
-    const double *x = run.statistics->samples();
-    const double *r = ref.statistics->samples();
+    const SampleColumn &x = run.statistics->samples();
+    const SampleColumn &r = ref.statistics->samples();
     const double runScale = run.fullScale;
     const double refScale = ref.fullScale;
     const ToleranceBand &band = m_settings.bands[channel];

@@ -25,10 +25,10 @@ struct ReferenceRecording
         reference->recording = std::move(recording);
         reference->name = name;
         for (int i = 0; i < 4; ++i) {
-            const QVector<double> &values = reference->recording.values[i];
+            const SampleColumn &values = reference->recording.values[i];
             auto &pyramid = reference->recording.pyramid[i];
             if (!pyramid || pyramid->sampleCount() != values.size())
-                pyramid = std::make_shared<const MinMaxPyramid>(values.constData(), values.size());
+                pyramid = std::make_shared<const MinMaxPyramid>(values);
             const auto &built = reference->recording.statistics[i];
             reference->statistics[i] =
                 built && built->sampleCount() == reference->recording.values[i].size()

@@ -9,12 +9,12 @@
 
 namespace RecordingReading {
 
-// One channel's values while they are read: room for `capacity` doubles that the parser writes
-// through a plain pointer, handed over as a QVector once complete. Unlike QVector::resize it
-// does not clear the room first; every value in it is written by the parser anyway, and
-// clearing hundreds of megabytes costs as much as a third of parsing them. Growing keeps what
-// was written (for arrays this large the system moves the pages, not the bytes).
-class SampleArray
+// One channel's values (or their codes) while they are read: room for `capacity` of them that the
+// parser writes through a plain pointer, handed over as a QVector once complete. Unlike
+// QVector::resize it does not clear the room first; every value in it is written by the parser
+// anyway, and clearing hundreds of megabytes costs as much as a third of parsing them. Growing
+// keeps what was written (for arrays this large the system moves the pages, not the bytes).
+template <typename T> class SampleArray
 {
 public:
     SampleArray() = default;
@@ -23,7 +23,7 @@ public:
     ~SampleArray()
     {
         if (m_data)
-            QTypedArrayData<double>::deallocate(m_data);
+            QTypedArrayData<T>::deallocate(m_data);
     }
 
     // Throws std::bad_alloc when the memory is not there; what was written stays then.
@@ -31,35 +31,35 @@ public:
     {
         if (capacity <= 0 || (m_data && int(m_data->alloc) >= capacity))
             return;
-        QTypedArrayData<double> *data =
-            m_data ? QTypedArrayData<double>::reallocateUnaligned(m_data, size_t(capacity))
-                   : QTypedArrayData<double>::allocate(size_t(capacity));
+        QTypedArrayData<T> *data =
+            m_data ? QTypedArrayData<T>::reallocateUnaligned(m_data, size_t(capacity))
+                   : QTypedArrayData<T>::allocate(size_t(capacity));
         if (!data)
             throw std::bad_alloc();
         m_data = data;
     }
 
-    double *data() { return m_data ? m_data->begin() : nullptr; }
+    T *data() { return m_data ? m_data->begin() : nullptr; }
     int capacity() const { return m_data ? int(m_data->alloc) : 0; }
 
     // The first `size` values, as a vector that owns them; the array is empty afterwards.
-    QVector<double> take(int size)
+    QVector<T> take(int size)
     {
         if (!m_data || size == 0)
-            return QVector<double>();
+            return QVector<T>();
         if (int(m_data->alloc) > size) {
             // Gives back room reserved for samples that never came.
-            if (QTypedArrayData<double> *data =
-                    QTypedArrayData<double>::reallocateUnaligned(m_data, size_t(size)))
+            if (QTypedArrayData<T> *data =
+                    QTypedArrayData<T>::reallocateUnaligned(m_data, size_t(size)))
                 m_data = data;
         }
         m_data->size = size;
-        QTypedArrayData<double> *data = std::exchange(m_data, nullptr);
-        return QVector<double>(QArrayDataPointerRef<double>{data});
+        QTypedArrayData<T> *data = std::exchange(m_data, nullptr);
+        return QVector<T>(QArrayDataPointerRef<T>{data});
     }
 
 private:
-    QTypedArrayData<double> *m_data = nullptr;
+    QTypedArrayData<T> *m_data = nullptr;
 };
 
 } // namespace RecordingReading

@@ -3,10 +3,12 @@
 
 #include "csvfields.h"
 #include "numberparse.h"
+#include "samplecodes.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 // Millions of sample lines go through here, so this is the one place where speed decides the
@@ -32,33 +34,60 @@ Q_NEVER_INLINE const char *readAwkwardField(const char *p, const char *end, bool
     return quotedEnd;
 }
 
-// Reads one sample field starting at p into *raw and returns where it ends (at its separator,
-// at the line's LF, or at end). *number tells whether the field held a number.
+// Reads one sample field starting at p into *code, or, where its value has no code, *code = Wide
+// and the value into *raw. Returns where the field ends (at its separator, at the line's LF, or
+// at end). *number tells whether the field held a number.
 template <char Separator>
-inline const char *readSampleField(const char *p, const char *end, bool decimalComma, double *raw,
-                                   bool *number)
+inline const char *readSampleField(const char *p, const char *end, bool decimalComma, int decimals,
+                                   qint16 *code, double *raw, bool *number)
 {
     // Most fields are plain numbers: take them in one pass, white space (CR of a CR LF
     // included) around them being what Qt trims too. With ';' between fields the decimal mark
     // is a comma.
     constexpr char point = Separator == ';' ? ',' : '.';
+    NumberParse::Decimal decimal;
     const char *q = skipSpace(p, end, Separator);
-    double value;
-    q = NumberParse::scanPlainDouble(q, end, &value, point);
+    q = NumberParse::scanPlainDecimal(q, end, &decimal, point);
     if (q) {
         q = skipSpace(q, end, Separator);
         if (q == end || *q == Separator || *q == '\n') {
-            *raw = value;
-            *number = true;
-            return q;
+            if (SampleCodes::encode(decimal, decimals, code)) {
+                *number = true;
+                return q;
+            }
+            if (NumberParse::plainValue(decimal, raw)) {
+                *code = SampleCodes::Wide;
+                *number = true;
+                return q;
+            }
         }
     }
-    return readAwkwardField<Separator>(p, end, decimalComma, raw, number);
+    q = readAwkwardField<Separator>(p, end, decimalComma, raw, number);
+    // What does not convert reads as +0, which has a code in every channel.
+    *code = *raw == 0.0 && !std::signbit(*raw) ? 0 : SampleCodes::Wide;
+    return q;
 }
+
+// Gives the room for a channel's values that have no code, when the first of them comes.
+class WideValues
+{
+public:
+    // Throws std::bad_alloc when the memory is not there.
+    virtual double *wide(int channel) = 0;
+
+protected:
+    ~WideValues() = default;
+};
 
 struct SampleState
 {
-    double *values[4];
+    qint16 *codes[4];
+    // Indexed like codes; null until a value without a code comes.
+    double *wide[4];
+    WideValues *wideValues = nullptr;
+    int decimals[4];
+    // Per channel, the value of code c at c.
+    const double *table[4];
     double ymax[4];
     const double *fullScale;
     bool anyNumber = false;
@@ -69,9 +98,17 @@ struct SampleState
     int firstUnreadable = -1;
 };
 
-// Reads whole lines from [p, end) into samples i, i + 1, ... up to count - 1, scaled to percent
-// of full scale, and raises the maxima. end lies just after an LF or at the file's end. Returns
-// where it stopped and updates *i; nullptr for a line longer than maxLineLength.
+// Out of the loop: a value without a code is rare, and the first one takes memory.
+Q_NEVER_INLINE inline void storeWide(SampleState *state, int channel, int i, double value)
+{
+    if (!state->wide[channel])
+        state->wide[channel] = state->wideValues->wide(channel);
+    state->wide[channel][i] = value;
+}
+
+// Reads whole lines from [p, end) into samples i, i + 1, ... up to count - 1, as codes or, where
+// a value has none, scaled to percent of full scale. end lies just after an LF or at the file's
+// end. Returns where it stopped and updates *i; nullptr for a line longer than maxLineLength.
 // Static: each caller gets its own copy to inline into its read loop, as when the loop and this
 // lived in one file (a shared out-of-line copy reads 10 M samples some 3 % slower).
 template <char Separator>
@@ -79,13 +116,10 @@ static const char *parseSamples(const char *p, const char *end, int *index, int 
                                 int maxLineLength, SampleState *state)
 {
     int i = *index;
-    // Kept local: stores through the value pointers could alias them and spoil the loop.
-    double top[4];
-    std::copy(state->ymax, state->ymax + 4, top);
-    double *const values[4] = {state->values[0], state->values[1], state->values[2],
-                               state->values[3]};
-    const double fullScale[4] = {state->fullScale[0], state->fullScale[1], state->fullScale[2],
-                                 state->fullScale[3]};
+    // Kept local: stores through the code pointers could alias them and spoil the loop.
+    qint16 *const codes[4] = {state->codes[0], state->codes[1], state->codes[2], state->codes[3]};
+    const int decimals[4] = {state->decimals[0], state->decimals[1], state->decimals[2],
+                             state->decimals[3]};
     const bool decimalComma = state->decimalComma;
     bool anyNumber = state->anyNumber;
     qint64 unreadable = state->unreadable;
@@ -93,12 +127,14 @@ static const char *parseSamples(const char *p, const char *end, int *index, int 
     for (; i < count && p != end; ++i) {
         const char *const lineBegin = p;
         // Missing fields read as 0, like an empty field.
-        double raw[4] = {};
+        qint16 code[4] = {};
+        double raw[4];
         int numbers = 0;
         p = fieldEnd(p, end, Separator);
         for (int k = 0; k < 4 && p != end && *p == Separator; ++k) {
             bool number = false;
-            p = readSampleField<Separator>(p + 1, end, decimalComma, &raw[k], &number);
+            p = readSampleField<Separator>(p + 1, end, decimalComma, decimals[k], &code[k], &raw[k],
+                                           &number);
             numbers += number;
         }
         anyNumber |= numbers > 0;
@@ -118,19 +154,35 @@ static const char *parseSamples(const char *p, const char *end, int *index, int 
         if (p != end)
             ++p;
         for (int k = 0; k < 4; ++k) {
+            codes[k][i] = code[k];
             // Scaled exactly so: first times 100, then divided by the full scale.
-            const double value = raw[k] * 100.0 / fullScale[k];
-            values[k][i] = value;
-            if (value > top[k])
-                top[k] = value;
+            if (Q_UNLIKELY(code[k] == SampleCodes::Wide))
+                storeWide(state, k, i, raw[k] * 100.0 / state->fullScale[k]);
         }
     }
-    std::copy(top, top + 4, state->ymax);
     state->anyNumber = anyNumber;
     state->unreadable = unreadable;
     state->firstUnreadable = firstUnreadable;
     *index = i;
     return p;
+}
+
+// The values of samples [first, end) of a channel, from its codes, into out; raises *ymax to
+// their largest.
+inline void decodeSamples(const SampleState &state, int channel, int first, int end, double *out,
+                          double *ymax)
+{
+    const qint16 *codes = state.codes[channel];
+    const double *wide = state.wide[channel];
+    const double *table = state.table[channel];
+    double top = *ymax;
+    for (int i = first; i < end; ++i) {
+        const qint16 code = codes[i];
+        const double value = Q_LIKELY(code != SampleCodes::Wide) ? table[code] : wide[i];
+        out[i - first] = value;
+        top = value > top ? value : top;
+    }
+    *ymax = top;
 }
 
 inline const char *afterLastLf(const char *begin, const char *end)

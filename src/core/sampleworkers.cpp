@@ -103,6 +103,14 @@ void SampleWorkers::work()
     }
 }
 
+double *SampleWorkers::wide(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_targets.wide[channel])
+        m_targets.wide[channel] = m_targets.wideValues->wide(channel);
+    return m_targets.wide[channel];
+}
+
 void SampleWorkers::parse(Block &block)
 {
     SampleState state = m_initial;
@@ -111,7 +119,9 @@ void SampleWorkers::parse(Block &block)
         std::lock_guard<std::mutex> lock(m_mutex);
         targets = m_targets;
     }
-    std::copy(targets.values, targets.values + 4, state.values);
+    std::copy(targets.codes, targets.codes + 4, state.codes);
+    std::copy(targets.wide, targets.wide + 4, state.wide);
+    state.wideValues = this;
     const char *const begin = block.bytes.get();
     const char *const end = begin + block.size;
     const int count = block.first + block.lines;
@@ -130,15 +140,18 @@ void SampleWorkers::parse(Block &block)
             p = parseSamples<','>(begin, end, &i, count, m_maxLineLength, &state);
         }
         if (p) {
+            block.values.resize(size_t(i - block.first));
             for (int k = 0; k < 4; ++k) {
+                decodeSamples(state, k, block.first, i, block.values.data(), &state.ymax[k]);
                 if (targets.pyramids)
-                    targets.pyramids[k].take(state.values[k], block.first, i);
+                    targets.pyramids[k].take(block.values.data(), block.first, i);
                 if (targets.statistics)
-                    targets.statistics[k].summarize(state.values[k], block.first, i);
+                    targets.statistics[k].summarize(block.values.data(), block.first, i);
             }
         }
     } catch (const std::bad_alloc &) {
-        // Only a field with a decimal comma takes memory of its own.
+        // A field with a decimal comma, the values of a block and the first value without a
+        // code in a channel take memory.
         outOfMemory = true;
     }
 

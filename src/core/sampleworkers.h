@@ -20,14 +20,18 @@ namespace RecordingReading {
 // next ones. The reading thread counts a block's lines before it hands the block over, so every
 // block knows the index of its first sample and writes its values straight into place; each
 // also takes the pyramid blocks and measurement summaries that lie wholly in its samples while
-// they are in the cache. What the blocks find (maxima, unreadable values) is merged in the end;
+// they are in the cache. Values without a code go to a room per channel made when the first
+// comes, for all threads. What the blocks find (maxima, unreadable values) is merged in the end;
 // all of it is independent of the order in which the blocks are done.
-class SampleWorkers
+class SampleWorkers : private WideValues
 {
 public:
     struct Targets
     {
-        double *values[4] = {};
+        qint16 *codes[4] = {};
+        double *wide[4] = {};
+        // Makes the wide rooms the targets lack; called under the workers' lock.
+        WideValues *wideValues = nullptr;
         MinMaxPyramid::Builder *pyramids = nullptr;
         MeasurementStatistics::Builder *statistics = nullptr;
     };
@@ -64,10 +68,13 @@ private:
         qint64 size = 0;
         int first = 0;
         int lines = 0;
+        // The block's values of one channel at a time, for the pyramids and summaries.
+        std::vector<double> values;
     };
 
     void work();
     void parse(Block &block);
+    double *wide(int channel) override;
 
     const char m_separator;
     const int m_maxLineLength;

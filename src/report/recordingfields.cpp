@@ -11,7 +11,7 @@ namespace {
 
 // Over the whole recording, in the channel's unit, as the measurement table
 // takes them: NaN samples (full scale 0) are gaps.
-RangeStatistics summarize(const QVector<double> &percent, double fullScale)
+RangeStatistics summarize(const SampleColumn &percent, double fullScale)
 {
     RangeStatistics s = MeasurementStatistics(percent).range(0, percent.size() - 1);
     s.min = ReadoutFormat::toUnit(s.min, fullScale);

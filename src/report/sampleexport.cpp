@@ -102,10 +102,10 @@ bool SampleExport::write(const Recording &recording, qint64 first, qint64 last, 
 
     // A time base the device never writes still gives every sample a time, as the diagram does.
     const qint64 msPerSample = recording.tb > 0 ? recording.tb : 1;
-    const double *values[4];
+    const SampleColumn *values[4];
     double scale[4];
     for (int i = 0; i < 4; ++i) {
-        values[i] = recording.values[i].constData();
+        values[i] = &recording.values[i];
         // As the cursor texts convert: divided by 100, then multiplied by the full scale.
         scale[i] = recording.e[i];
     }
@@ -127,7 +127,7 @@ bool SampleExport::write(const Recording &recording, qint64 first, qint64 last, 
             *out++ = ',';
             if (!holds)
                 continue;
-            const double value = values[i][sample];
+            const double value = values[i]->at(int(sample));
             if (std::isnan(value))
                 continue;
             out = writeValue(out, end, ReadoutFormat::toUnit(value, scale[i]));

@@ -353,7 +353,7 @@ void TestCompactGraph::setValuesSharesTheVector()
 
     const QVector<double> values = channelValues(1, 5000);
     graph->setValues(values);
-    QCOMPARE(graph->values().constData(), values.constData());
+    QCOMPARE(graph->values().span(0, values.size(), nullptr), values.constData());
     QCOMPARE(graph->pyramid()->sampleCount(), qint64(5000));
     QCOMPARE(static_cast<QCPGraph *>(graph)->data()->size(), 0);
 

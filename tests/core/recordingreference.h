@@ -286,6 +286,7 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
     // A sample per line after the header, empty lines too, up to the count declared. A last
     // line without its LF before the last declared sample is a line cut short, not a sample.
     bool anyNumber = false;
+    QVector<double> values[4];
     const bool lastCut = !bytes.endsWith('\n');
     for (int i = 0; i < rec.du * 1000 && 15 + i < lineCount; ++i) {
         if (lastCut && 15 + i == lineCount - 1 && i != rec.du * 1000 - 1)
@@ -302,13 +303,15 @@ inline bool readWithQString(const QByteArray &bytes, Recording *out, int maxSamp
                     rec.firstUnreadableLine = 16 + i;
             }
             const double scaled = raw * 100 / rec.e[k];
-            rec.values[k].append(scaled);
+            values[k].append(scaled);
             if (scaled > rec.ymax[k])
                 rec.ymax[k] = scaled;
         }
     }
     if (rec.du > 0 && !anyNumber)
         return false;
+    for (int k = 0; k < 4; ++k)
+        rec.values[k] = values[k];
     *out = rec;
     return true;
 }

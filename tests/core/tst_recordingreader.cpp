@@ -53,6 +53,8 @@ private slots:
     void randomFilesMatchQStringReading();
     void largeFilesMatchQStringReading_data();
     void largeFilesMatchQStringReading();
+    void codesKeepEveryValue_data();
+    void codesKeepEveryValue();
     void lineLength_data();
     void lineLength();
     void readFile();
@@ -127,10 +129,8 @@ QByteArray summaryDifference(const Recording &a, const Recording &b)
             }
             if (first > last)
                 std::swap(first, last);
-            const MinMaxPyramid::Range pa =
-                a.pyramid[k]->range(a.values[k].constData(), first, last);
-            const MinMaxPyramid::Range pb =
-                b.pyramid[k]->range(b.values[k].constData(), first, last);
+            const MinMaxPyramid::Range pa = a.pyramid[k]->range(a.values[k], first, last);
+            const MinMaxPyramid::Range pb = b.pyramid[k]->range(b.values[k], first, last);
             const RangeStatistics sa = a.statistics[k]->range(first, last);
             const RangeStatistics sb = b.statistics[k]->range(first, last);
             const RangeMoments ma = a.statistics[k]->moments(first, last);
@@ -720,7 +720,7 @@ void TestRecordingReader::refused()
     Recording rec;
     rec.rc = "untouched";
     rec.du = 7;
-    rec.values[2].append(2);
+    rec.values[2] = {2};
     QString error;
     QVERIFY(!RecordingReader::parse(data, &rec, &error, ::maxSamples(maxSamples)));
     QCOMPARE(error, message);
@@ -1048,8 +1048,8 @@ void TestRecordingReader::notEnoughMemory()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("large.csv"));
-    // 3 million lines, 96 MB of samples.
-    QVERIFY(writeBytes(path, deviceHeader("3000") + QByteArray("0,1,2,3,4\n").repeated(3000000)));
+    // 8 million lines, 64 MB of samples as codes.
+    QVERIFY(writeBytes(path, deviceHeader("8000") + QByteArray("0,1,2,3,4\n").repeated(8000000)));
 
     const QString report = readInChild(48 * 1024 * 1024, path, true);
     QVERIFY2(report.startsWith(QLatin1String("refused: Not enough memory for ")),
@@ -1062,9 +1062,11 @@ void TestRecordingReader::notEnoughMemory()
 void TestRecordingReader::randomFilesMatchQStringReading()
 {
     static const char *const fields[] = {
-        "1.5",   "-2",  "+3e2",  " 4 ",    "",    "x",   ".5",  "5.", "1e",  "inf",
-        "-INF",  "nan", "1e400", "1e-400", "0x1", "\t7", "8\r", "-0", "1 2", "12345678901234567890",
-        "99.999"};
+        "1.5", "-2", "+3e2", " 4 ", "", "x", ".5", "5.", "1e", "inf", "-INF", "nan", "1e400",
+        "1e-400", "0x1", "\t7", "8\r", "-0", "1 2", "12345678901234567890", "99.999",
+        // Long plain fields, and CR before the line's end.
+        "12345678", "123456789", "-1234567.", "1234567.8", "0.0000001", "12.345678", "-9.99\r",
+        "1.5\r "};
     constexpr int fieldCount = int(sizeof(fields) / sizeof(fields[0]));
     static const char *const fullScales[] = {"10", "0", "-5", "2.5", "x"};
     QRandomGenerator random(7);
@@ -1149,6 +1151,87 @@ void TestRecordingReader::largeFilesMatchQStringReading()
         }
         const QByteArray summaries = summaryDifference(rec, single);
         QVERIFY2(summaries.isEmpty(), (QByteArray::number(threads) + ": " + summaries).constData());
+    }
+}
+
+// Channels the device writes with a fixed number of decimals keep codes; what a code cannot hold
+// makes its channel keep doubles. Either way every value is the plain reading's, bit for bit,
+// and so are the pyramids and summaries.
+void TestRecordingReader::codesKeepEveryValue_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("compact"); // per channel, 1 for codes
+
+    // 2 000 lines as the device writes them; `change` puts a field into a channel from a line on.
+    const auto device = [](QList<std::tuple<int, int, QByteArray>> changes = {},
+                           char separator = ',') {
+        QRandomGenerator random(5);
+        QByteArray data = deviceHeader("2", {"250", "-150", "20", "0"});
+        for (int i = 0; i < 2000; ++i) {
+            QByteArrayList fields{QByteArray::number(i),
+                                  QByteArray::number(random.bounded(-30000, 30000) / 100.0, 'f', 2),
+                                  QByteArray::number(random.bounded(6000) / 100.0, 'f', 2),
+                                  QByteArray::number(random.bounded(20000) / 1000.0, 'f', 3),
+                                  QByteArray::number(random.bounded(-100, 100) / 10.0, 'f', 1)};
+            for (const auto &[channel, from, field] : changes) {
+                if (i >= from && (from >= 0 || i == -from))
+                    fields[channel + 1] = field;
+            }
+            data += fields.join(',') + '\n';
+        }
+        if (separator == ';')
+            data.replace(',', ';').replace('.', ',');
+        return data;
+    };
+    QTest::newRow("as the device writes") << device() << "1111";
+    QTest::newRow("decimal commas") << device({}, ';') << "1111";
+    QTest::newRow("a value beyond the codes") << device({{0, -1500, "400.00"}}) << "0111";
+    QTest::newRow("most negative code") << device({{0, -700, "-327.67"}}) << "1111";
+    QTest::newRow("minus zero keeps its sign") << device({{1, -900, "-0.00"}}) << "1011";
+    QTest::newRow("fewer decimals and exponents")
+        << device({{2, -300, "12"}, {2, -301, "1.5e1"}, {2, -302, "+2.5"}, {3, -5, "-7"}})
+        << "1111";
+    QTest::newRow("more decimals, all zeros") << device({{3, -1000, "2.500"}}) << "1111";
+    QTest::newRow("more decimals after the first lines") << device({{3, -1000, "2.55"}}) << "1110";
+    QTest::newRow("words, quotes and junk")
+        << device({{0, -10, "nan"}, {1, -20, "-inf"}, {2, -30, "\"1.5\""}, {3, -40, "x"}})
+        << "0001";
+    QTest::newRow("exponents only")
+        << device({{0, 0, "1.5e-1"}, {1, 0, "25e0"}, {2, 0, "1e3"}, {3, 0, "4.0E+0"}}) << "1111";
+    QTest::newRow("more digits than a double holds")
+        << device({{2, -50, "1.00000000000000000001"}, {3, -1500, "0.30000000000000000"}})
+        << "1101";
+}
+
+void TestRecordingReader::codesKeepEveryValue()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, compact);
+
+    Recording reference = readWithQString(data);
+    QCOMPARE(reference.sampleCount(), 2000);
+    for (int k = 0; k < 4; ++k) {
+        const QVector<double> plain = reference.values[k].toVector();
+        reference.pyramid[k] =
+            std::make_shared<const MinMaxPyramid>(plain.constData(), plain.size());
+        reference.statistics[k] = std::make_shared<const MeasurementStatistics>(plain);
+    }
+    for (const int threads : {1, 3}) {
+        RecordingReader::Options options;
+        options.threads = threads;
+        options.chunkSize = 3000; // blocks meet inside pyramid and summary blocks
+        Recording rec;
+        QString error;
+        QVERIFY2(RecordingReader::parse(data, &rec, &error, options), qPrintable(error));
+        const QByteArray diff = difference(rec, reference);
+        QVERIFY2(diff.isEmpty(), (QByteArray::number(threads) + " threads: " + diff).constData());
+        const QByteArray summaries = summaryDifference(rec, reference);
+        QVERIFY2(summaries.isEmpty(),
+                 (QByteArray::number(threads) + " threads: " + summaries).constData());
+        QString kept;
+        for (int k = 0; k < 4; ++k)
+            kept += rec.values[k].isCompact() ? '1' : '0';
+        QCOMPARE(kept, compact);
     }
 }
 

@@ -84,12 +84,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             if (rec.pyramid[k] && rec.pyramid[k]->sampleCount() != rec.sampleCount())
                 fail("pyramid of another sample count", k);
             double largest = 0.0;
+            double min = INFINITY;
+            double max = -INFINITY;
+            qint64 numbers = 0;
             for (const double value : qAsConst(rec.values[k])) {
                 if (value > largest)
                     largest = value;
+                min = value < min ? value : min;
+                max = value > max ? value : max;
+                numbers += !std::isnan(value);
             }
             if (!sameDouble(rec.ymax[k], largest))
                 fail("wrong maximum", k);
+            // The pyramids and summaries are built from the values as they are read.
+            if (numbers > 0 && rec.pyramid[k]) {
+                const MinMaxPyramid::Range range =
+                    rec.pyramid[k]->range(rec.values[k], 0, rec.sampleCount() - 1);
+                // == because which zero is the extreme of -0 and +0 depends on the order scanned.
+                if (!(range.min == min) || !(range.max == max))
+                    fail("pyramid differs from the values", k);
+            }
+            if (rec.statistics[k] &&
+                rec.statistics[k]->range(0, rec.sampleCount() - 1).count != numbers)
+                fail("summaries differ from the values", k);
         }
     }
 

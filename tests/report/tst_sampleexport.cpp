@@ -31,8 +31,7 @@ Recording smallRecording(int tb)
     for (int i = 0; i < 4; ++i) {
         r.e[i] = fullScale[i];
         r.u[i] = units[i];
-        for (const double p : percent[i])
-            r.values[i].append(p);
+        r.values[i] = QVector<double>(std::begin(percent[i]), std::end(percent[i]));
     }
     return r;
 }
@@ -184,7 +183,7 @@ void TestSampleExport::replacesAWholeFile()
     for (int i = 0; i < 4; ++i) {
         recording.e[i] = 100;
         recording.u[i] = "V";
-        recording.values[i].fill(50.0, 30000);
+        recording.values[i] = QVector<double>(30000, 50.0);
     }
     QVERIFY(writeBytes(QStringLiteral("big.csv"), QByteArray(5000000, 'x')));
     QString error;
