@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -32,6 +33,9 @@
 using namespace RecordingReading;
 
 namespace {
+
+// Below this, finishing the channels takes less than starting a thread.
+constexpr int ParallelFinishSamples = 1 << 20;
 
 QString cancelledMessage()
 {
@@ -451,12 +455,29 @@ bool readRecordingOrThrow(ByteSource *source, const RecordingReader::Options &op
         return false;
     }
     // Only the lines the file holds are samples; room reserved beyond them is given back.
-    for (int k = 0; k < 4; ++k) {
+    auto finish = [&](int k) {
         rec.values[k] = rooms.take(k, linesRead);
         rec.pyramid[k] = std::make_shared<const MinMaxPyramid>(pyramids[k].finish(rec.values[k]));
         rec.statistics[k] =
             std::make_shared<const MeasurementStatistics>(statistics[k].finish(rec.values[k]));
+    };
+    // The pyramids' upper levels take fresh memory; while one thread finishes two channels,
+    // another core, idle by now, finishes the other two.
+    std::future<void> half;
+    if (threads > 1 && linesRead >= ParallelFinishSamples) {
+        try {
+            half = std::async(std::launch::async, [&finish] {
+                finish(0);
+                finish(1);
+            });
+        } catch (const std::system_error &) {
+            // Without a thread to spare, this one finishes them all.
+        }
     }
+    for (int k = half.valid() ? 2 : 0; k < 4; ++k)
+        finish(k);
+    if (half.valid())
+        half.get();
     std::copy(state.ymax, state.ymax + 4, rec.ymax);
     rec.unreadableValues = state.unreadable;
     if (state.firstUnreadable >= 0)
