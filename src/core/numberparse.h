@@ -22,6 +22,10 @@ long toLong(const char *begin, const char *end, bool *ok = nullptr);
 inline bool isSpace(char c)
 {
     const auto u = static_cast<unsigned char>(c);
+    // Digits, signs and separators, what millions of sample fields are made of, are printable
+    // ASCII and never space: one comparison decides for them.
+    if (unsigned(u) - 0x21u < 0x85u - 0x21u)
+        return false;
     return (u >= '\t' && u <= '\r') || u == ' ' || u == 0x85 || u == 0xA0;
 }
 

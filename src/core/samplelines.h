@@ -34,6 +34,62 @@ Q_NEVER_INLINE const char *readAwkwardField(const char *p, const char *end, bool
     return quotedEnd;
 }
 
+// Where the sample line's first field ends, as fieldEnd() finds it, quickly for the plain index
+// the device writes.
+template <char Separator> inline const char *indexFieldEnd(const char *p, const char *end)
+{
+    constexpr int Reach = 16;
+    if (end - p >= Reach && NumberParse::Detail::isDigit(*p)) {
+        const char *q = p + 1;
+        while (NumberParse::Detail::isDigit(*q) && q - p < Reach - 1)
+            ++q;
+        if (*q == Separator || *q == '\n')
+            return q;
+    }
+    return fieldEnd(p, end, Separator);
+}
+
+// The field as the device writes it, [-]digits[.digits] with exactly the channel's decimals and
+// nothing around it, read straight into its code; false for anything else, which the general
+// path then reads. Most fields take this path, and it skips what they never hold: white space,
+// exponents, rescaling. It looks at most 16 bytes ahead, so a field that close to the end of
+// the text goes the general way.
+template <char Separator>
+inline bool readDeviceField(const char *&p, const char *end, char point, int decimals, qint16 *code)
+{
+    constexpr int Reach = 16; // sign, 5 digits, point, 8 decimals, separator
+    if (end - p < Reach || decimals > 8)
+        return false;
+    const char *q = p;
+    const bool negative = *q == '-';
+    q += negative ? 1 : 0;
+    const char *const digits = q;
+    // At most 14 digits: six before the point (they already pass the largest code; the check
+    // below refuses them), eight after it.
+    quint64 units = 0;
+    while (NumberParse::Detail::isDigit(*q) && q - digits < 6)
+        units = units * 10 + quint64(*q++ - '0');
+    if (q == digits)
+        return false;
+    if (decimals > 0) {
+        if (*q != point)
+            return false;
+        ++q;
+        for (int j = 0; j < decimals; ++j) {
+            if (!NumberParse::Detail::isDigit(q[j]))
+                return false;
+            units = units * 10 + quint64(q[j] - '0');
+        }
+        q += decimals;
+    }
+    if ((*q != Separator && *q != '\n') || units > quint64(SampleColumn::Codes::Largest) ||
+        (negative && units == 0))
+        return false;
+    *code = negative ? qint16(-qint16(units)) : qint16(units);
+    p = q;
+    return true;
+}
+
 // Reads one sample field starting at p into *code, or, where its value has no code, *code = Wide
 // and the value into *raw. Returns where the field ends (at its separator, at the line's LF, or
 // at end). *number tells whether the field held a number.
@@ -45,8 +101,13 @@ inline const char *readSampleField(const char *p, const char *end, bool decimalC
     // included) around them being what Qt trims too. With ';' between fields the decimal mark
     // is a comma.
     constexpr char point = Separator == ';' ? ',' : '.';
+    const char *q = p;
+    if (readDeviceField<Separator>(q, end, point, decimals, code)) {
+        *number = true;
+        return q;
+    }
     NumberParse::Decimal decimal;
-    const char *q = skipSpace(p, end, Separator);
+    q = skipSpace(p, end, Separator);
     q = NumberParse::scanPlainDecimal(q, end, &decimal, point);
     if (q) {
         q = skipSpace(q, end, Separator);
@@ -130,7 +191,7 @@ static const char *parseSamples(const char *p, const char *end, int *index, int 
         qint16 code[4] = {};
         double raw[4];
         int numbers = 0;
-        p = fieldEnd(p, end, Separator);
+        p = indexFieldEnd<Separator>(p, end);
         for (int k = 0; k < 4 && p != end && *p == Separator; ++k) {
             bool number = false;
             p = readSampleField<Separator>(p + 1, end, decimalComma, decimals[k], &code[k], &raw[k],

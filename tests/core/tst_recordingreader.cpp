@@ -1198,6 +1198,8 @@ void TestRecordingReader::codesKeepEveryValue_data()
         << "0001";
     QTest::newRow("exponents only")
         << device({{0, 0, "1.5e-1"}, {1, 0, "25e0"}, {2, 0, "1e3"}, {3, 0, "4.0E+0"}}) << "1111";
+    QTest::newRow("more than 32 bits of units")
+        << device({{3, 0, "0.000001"}, {3, -1500, "4294.967296"}}) << "1110";
     QTest::newRow("more digits than a double holds")
         << device({{2, -50, "1.00000000000000000001"}, {3, -1500, "0.30000000000000000"}})
         << "1101";
