@@ -6,8 +6,14 @@ namespace SampleCodes {
 
 QVector<double> table(int decimals, double fullScale)
 {
-    QVector<double> values(65536);
-    double *value = values.data() - Wide;
+    QVector<double> values(SampleColumn::Codes::TableSize);
+    fillTable(decimals, fullScale, values.data());
+    return values;
+}
+
+void fillTable(int decimals, double fullScale, double *values)
+{
+    double *value = values - Wide;
     value[Wide] = std::numeric_limits<double>::quiet_NaN(); // no code; never read
     NumberParse::Decimal decimal;
     decimal.exponent = -qBound(0, decimals, MaxDecimals);
@@ -18,7 +24,6 @@ QVector<double> table(int decimals, double fullScale)
         NumberParse::plainValue(decimal, &raw);
         value[code] = raw * 100.0 / fullScale;
     }
-    return values;
 }
 
 } // namespace SampleCodes

@@ -70,8 +70,10 @@ inline int decimalsOf(const NumberParse::Decimal &decimal)
     return qBound(0, -decimal.exponent, MaxDecimals);
 }
 
-// The value of every code, at index code - Wide: the decimal, rounded to a double, times 100,
-// then divided by the full scale, as the reader scales a value it reads as text.
+// The value of every code, at index code - Wide of SampleColumn::Codes::TableSize values: the
+// decimal, rounded to a double, times 100, then divided by the full scale, as the reader scales
+// a value it reads as text.
+void fillTable(int decimals, double fullScale, double *values);
 QVector<double> table(int decimals, double fullScale);
 
 } // namespace SampleCodes

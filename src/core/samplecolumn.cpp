@@ -8,7 +8,7 @@ void SampleColumn::read(int first, int count, double *out) const
         std::copy(m_values.constData() + first, m_values.constData() + first + count, out);
         return;
     }
-    const double *table = m_table.constData() - Codes::Wide;
+    const double *table = m_table.get() - Codes::Wide;
     const qint16 *codes = m_codes.constData() + first;
     for (int i = 0; i < count; ++i)
         out[i] = table[codes[i]];
@@ -28,7 +28,7 @@ qint64 SampleColumn::memoryBytes() const
     if (!m_compact)
         return qint64(m_values.size()) * qint64(sizeof(double));
     return qint64(m_codes.size()) * qint64(sizeof(qint16)) +
-           qint64(m_table.size()) * qint64(sizeof(double));
+           qint64(Codes::TableSize) * qint64(sizeof(double));
 }
 
 bool operator==(const SampleColumn &a, const SampleColumn &b)

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 
 // One channel's values in percent of full scale, sample i at index i.
 //
@@ -25,17 +26,18 @@ public:
     {
         static constexpr int Largest = 32767;
         static constexpr qint16 Wide = -32768;
+        static constexpr int TableSize = 65536;
     };
 
     SampleColumn() = default;
     // Plain doubles, shared with the vector.
     SampleColumn(const QVector<double> &values) : m_values(values) {}
     SampleColumn(std::initializer_list<double> values) : m_values(values) {}
-    // Codes that all have a value in table, which holds the value of code c at c - Codes::Wide.
-    SampleColumn(const QVector<qint16> &codes, const QVector<double> &table)
-        : m_codes(codes), m_table(table), m_compact(true)
+    // Codes that all have a value in table, which holds the value of code c at c - Codes::Wide
+    // (Codes::TableSize values).
+    SampleColumn(const QVector<qint16> &codes, std::shared_ptr<const double> table)
+        : m_codes(codes), m_table(std::move(table)), m_compact(true)
     {
-        Q_ASSERT(table.size() == 65536);
     }
 
     int size() const { return m_compact ? m_codes.size() : m_values.size(); }
@@ -44,7 +46,7 @@ public:
 
     double at(int i) const
     {
-        return m_compact ? m_table.constData()[int(m_codes.at(i)) - Codes::Wide] : m_values.at(i);
+        return m_compact ? m_table.get()[int(m_codes.at(i)) - Codes::Wide] : m_values.at(i);
     }
     double operator[](int i) const { return at(i); }
     double constFirst() const { return at(0); }
@@ -100,7 +102,7 @@ public:
 private:
     QVector<double> m_values;
     QVector<qint16> m_codes;
-    QVector<double> m_table;
+    std::shared_ptr<const double> m_table;
     bool m_compact = false;
 };
 

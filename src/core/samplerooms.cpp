@@ -5,15 +5,26 @@
 #include "samplecodes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace RecordingReading {
 
 void SampleRooms::setScales(const int decimals[4], const double fullScale[4])
 {
+    // One block of 2 MB for the four tables: one huge page rather than 512 small ones, each a
+    // fault of its own, for every recording however short.
+    constexpr int Size = SampleColumn::Codes::TableSize;
+    auto *values = static_cast<double *>(LargeArrays::allocate(4 * Size * sizeof(double)));
+    if (!values)
+        throw std::bad_alloc();
+    const std::shared_ptr<const double> block(
+        values, [](const double *p) { std::free(const_cast<double *>(p)); });
     for (int k = 0; k < 4; ++k) {
         m_decimals[k] = decimals[k];
-        m_tables[k] = SampleCodes::table(decimals[k], fullScale[k]);
+        SampleCodes::fillTable(decimals[k], fullScale[k], values + k * Size);
+        m_tables[k] = std::shared_ptr<const double>(block, values + k * Size);
     }
 }
 
@@ -37,7 +48,7 @@ void SampleRooms::point(SampleState *state)
         state->codes[k] = m_codes[k].data();
         state->wide[k] = m_hasWide[k] ? m_wide[k].data() : nullptr;
         state->decimals[k] = m_decimals[k];
-        state->table[k] = m_tables[k].constData() - SampleCodes::Wide;
+        state->table[k] = m_tables[k].get() - SampleCodes::Wide;
     }
     state->wideValues = this;
 }
@@ -61,7 +72,7 @@ SampleColumn SampleRooms::take(int channel, int count)
     // Every sample gets its double, from its code where it has one.
     const qint16 *codes = m_codes[channel].data();
     double *values = m_wide[channel].data();
-    const double *table = m_tables[channel].constData() - SampleCodes::Wide;
+    const double *table = m_tables[channel].get() - SampleCodes::Wide;
     for (int i = 0; i < count; ++i) {
         if (codes[i] != SampleCodes::Wide)
             values[i] = table[codes[i]];

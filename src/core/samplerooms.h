@@ -7,6 +7,8 @@
 
 #include <QVector>
 
+#include <memory>
+
 namespace RecordingReading {
 
 // The four channels' rooms while their samples are read: a code per sample and, for a channel
@@ -36,7 +38,7 @@ private:
     SampleArray<double> m_wide[4];
     bool m_hasWide[4] = {};
     int m_decimals[4] = {};
-    QVector<double> m_tables[4];
+    std::shared_ptr<const double> m_tables[4];
     int m_capacity = 0;
 };
 
