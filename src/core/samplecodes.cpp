@@ -4,13 +4,6 @@
 
 namespace SampleCodes {
 
-QVector<double> table(int decimals, double fullScale)
-{
-    QVector<double> values(SampleColumn::Codes::TableSize);
-    fillTable(decimals, fullScale, values.data());
-    return values;
-}
-
 void fillTable(int decimals, double fullScale, double *values)
 {
     double *value = values - Wide;

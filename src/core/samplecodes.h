@@ -4,8 +4,6 @@
 #include "numberparse.h"
 #include "samplecolumn.h"
 
-#include <QVector>
-
 // A channel's values as SampleColumn's codes: the decimal a field holds, counted in units of
 // its last decimal, with the decimals a channel's first lines show.
 namespace SampleCodes {
@@ -74,7 +72,6 @@ inline int decimalsOf(const NumberParse::Decimal &decimal)
 // decimal, rounded to a double, times 100, then divided by the full scale, as the reader scales
 // a value it reads as text.
 void fillTable(int decimals, double fullScale, double *values);
-QVector<double> table(int decimals, double fullScale);
 
 } // namespace SampleCodes
 

@@ -23,14 +23,6 @@ QVector<double> SampleColumn::toVector() const
     return values;
 }
 
-qint64 SampleColumn::memoryBytes() const
-{
-    if (!m_compact)
-        return qint64(m_values.size()) * qint64(sizeof(double));
-    return qint64(m_codes.size()) * qint64(sizeof(qint16)) +
-           qint64(Codes::TableSize) * qint64(sizeof(double));
-}
-
 bool operator==(const SampleColumn &a, const SampleColumn &b)
 {
     if (a.size() != b.size())

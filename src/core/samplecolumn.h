@@ -49,7 +49,6 @@ public:
         return m_compact ? m_table.get()[int(m_codes.at(i)) - Codes::Wide] : m_values.at(i);
     }
     double operator[](int i) const { return at(i); }
-    double constFirst() const { return at(0); }
     double constLast() const { return at(size() - 1); }
 
     // Samples [first, first + count) as doubles: the column's own when it keeps doubles,
@@ -64,9 +63,6 @@ public:
     // Writes samples [first, first + count) to out.
     void read(int first, int count, double *out) const;
     QVector<double> toVector() const;
-
-    // Heap memory of the samples (and of the code table, which copies share).
-    qint64 memoryBytes() const;
 
     class const_iterator
     {

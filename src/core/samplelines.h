@@ -52,12 +52,12 @@ template <char Separator> inline const char *indexFieldEnd(const char *p, const 
 // The field as the device writes it, [-]digits[.digits] with exactly the channel's decimals and
 // nothing around it, read straight into its code; false for anything else, which the general
 // path then reads. Most fields take this path, and it skips what they never hold: white space,
-// exponents, rescaling. It looks at most 16 bytes ahead, so a field that close to the end of
+// exponents, rescaling. It looks at most 17 bytes ahead, so a field that close to the end of
 // the text goes the general way.
 template <char Separator>
 inline bool readDeviceField(const char *&p, const char *end, char point, int decimals, qint16 *code)
 {
-    constexpr int Reach = 16; // sign, 5 digits, point, 8 decimals, separator
+    constexpr int Reach = 17; // sign, 6 digits, point, 8 decimals, separator
     if (end - p < Reach || decimals > 8)
         return false;
     const char *q = p;

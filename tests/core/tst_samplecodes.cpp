@@ -77,8 +77,8 @@ void TestSampleCodes::tableScalesAsTheReader()
     QFETCH(int, decimals);
     QFETCH(double, fullScale);
 
-    const QVector<double> table = SampleCodes::table(decimals, fullScale);
-    QCOMPARE(table.size(), 65536);
+    QVector<double> table(SampleColumn::Codes::TableSize);
+    SampleCodes::fillTable(decimals, fullScale, table.data());
     for (const int code : {-32767, -12345, -1, 0, 1, 7, 999, 12345, 32767}) {
         const QByteArray digits =
             QByteArray::number(std::abs(code)).rightJustified(decimals + 1, '0');
