@@ -90,6 +90,103 @@ inline bool readDeviceField(const char *&p, const char *end, char point, int dec
     return true;
 }
 
+// The device's digits of one field, [-]digits[.digits] with exactly `decimals` decimals, read
+// into its code and q moved past them; false for anything else. The caller has made sure the
+// text reaches far enough (16 bytes) and checks what follows.
+template <char Point, int Decimals> inline bool readDeviceDigits(const char *&q, qint16 *code)
+{
+    const bool negative = *q == '-';
+    const char *p = q + (negative ? 1 : 0);
+    const char *const digits = p;
+    quint64 units = 0;
+    while (NumberParse::Detail::isDigit(*p) && p - digits < 6)
+        units = units * 10 + quint64(*p++ - '0');
+    if (p == digits)
+        return false;
+    if (Decimals > 0) {
+        if (*p != Point)
+            return false;
+        ++p;
+        // Unrolled, one test for all of them.
+        bool allDigits = true;
+        for (int j = 0; j < Decimals; ++j) {
+            const unsigned digit = unsigned(static_cast<unsigned char>(p[j])) - '0';
+            allDigits &= digit <= 9;
+            units = units * 10 + digit;
+        }
+        if (!allDigits)
+            return false;
+        p += Decimals;
+    }
+    if (units > quint64(SampleColumn::Codes::Largest) || (negative && units == 0))
+        return false;
+    *code = negative ? qint16(-qint16(units)) : qint16(units);
+    q = p;
+    return true;
+}
+
+// The longest line readDeviceLine() takes: 15 index digits, four fields of sign, 6 digits, point
+// and 8 decimals, the separators, CR and LF.
+constexpr int DeviceLineReach = 16 + 4 * 17 + 2;
+
+// A whole sample line as the device writes it, index and four plain fields with their channels'
+// decimals (8 at most) and nothing else, read into codes; returns where the next line begins, or
+// nullptr for any other line, which the general path then reads. The text must reach
+// DeviceLineReach bytes from p. Nearly every line of a recording comes this way, with none of
+// the checks a line of unknown shape needs.
+template <char Separator>
+inline const char *readDeviceLine(const char *p, const int *decimals, qint16 *code)
+{
+    constexpr char point = Separator == ';' ? ',' : '.';
+    const char *q = p;
+    if (!NumberParse::Detail::isDigit(*q))
+        return nullptr;
+    ++q;
+    while (NumberParse::Detail::isDigit(*q) && q - p < 15)
+        ++q;
+    for (int k = 0; k < 4; ++k) {
+        if (*q != Separator)
+            return nullptr;
+        ++q;
+        bool read = false;
+        switch (decimals[k]) {
+        case 0:
+            read = readDeviceDigits<point, 0>(q, &code[k]);
+            break;
+        case 1:
+            read = readDeviceDigits<point, 1>(q, &code[k]);
+            break;
+        case 2:
+            read = readDeviceDigits<point, 2>(q, &code[k]);
+            break;
+        case 3:
+            read = readDeviceDigits<point, 3>(q, &code[k]);
+            break;
+        case 4:
+            read = readDeviceDigits<point, 4>(q, &code[k]);
+            break;
+        case 5:
+            read = readDeviceDigits<point, 5>(q, &code[k]);
+            break;
+        case 6:
+            read = readDeviceDigits<point, 6>(q, &code[k]);
+            break;
+        case 7:
+            read = readDeviceDigits<point, 7>(q, &code[k]);
+            break;
+        case 8:
+            read = readDeviceDigits<point, 8>(q, &code[k]);
+            break;
+        }
+        if (!read)
+            return nullptr;
+    }
+    if (*q == '\n')
+        return q + 1;
+    // CR LF as Windows writes lines: the CR is white space after the last field.
+    return *q == '\r' && q[1] == '\n' ? q + 2 : nullptr;
+}
+
 // Reads one sample field starting at p into *code, or, where its value has no code, *code = Wide
 // and the value into *raw. Returns where the field ends (at its separator, at the line's LF, or
 // at end). *number tells whether the field held a number.
@@ -185,7 +282,19 @@ static const char *parseSamples(const char *p, const char *end, int *index, int 
     bool anyNumber = state->anyNumber;
     qint64 unreadable = state->unreadable;
     int firstUnreadable = state->firstUnreadable;
+    const bool deviceLines =
+        maxLineLength >= DeviceLineReach && *std::max_element(decimals, decimals + 4) <= 8;
     for (; i < count && p != end; ++i) {
+        if (deviceLines && end - p >= DeviceLineReach) {
+            qint16 code[4];
+            if (const char *next = readDeviceLine<Separator>(p, decimals, code)) {
+                anyNumber = true;
+                for (int k = 0; k < 4; ++k)
+                    codes[k][i] = code[k];
+                p = next;
+                continue;
+            }
+        }
         const char *const lineBegin = p;
         // Missing fields read as 0, like an empty field.
         qint16 code[4] = {};

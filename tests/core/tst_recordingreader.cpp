@@ -1200,6 +1200,26 @@ void TestRecordingReader::codesKeepEveryValue_data()
         << device({{0, 0, "1.5e-1"}, {1, 0, "25e0"}, {2, 0, "1e3"}, {3, 0, "4.0E+0"}}) << "1111";
     QTest::newRow("more than 32 bits of units")
         << device({{3, 0, "0.000001"}, {3, -1500, "4294.967296"}}) << "1110";
+    // Lines a step away from the device's own shape, between lines that have it.
+    QTest::newRow("lines of other shapes")
+        << device({{-1, -100, "1234567890123456"},
+                   {3, -200, "7.2,9"},
+                   {3, -300, "7.2\r"},
+                   {0, -400, "-"},
+                   {1, -500, ".50"},
+                   {2, -600, "0012.500"},
+                   {0, -700, "1234567.00"},
+                   {1, -800, "12.5"},
+                   {2, -900, "-3"},
+                   {3, -1000, "-.5"},
+                   {-1, -1100, "-1"},
+                   {1, -1200, "1.000"}})
+        << "0111";
+    QTest::newRow("eight decimals")
+        << device({{2, 0, "-0.00032767"}, {3, 0, "0.00000001"}, {3, -1300, "0.00012345"}})
+        << "1111";
+    QTest::newRow("nine decimals")
+        << device({{3, 0, "0.000000001"}, {3, -1300, "-0.000012345"}}) << "1111";
     QTest::newRow("more digits than a double holds")
         << device({{2, -50, "1.00000000000000000001"}, {3, -1500, "0.30000000000000000"}})
         << "1101";
