@@ -97,12 +97,20 @@ template <char Point, int Decimals> inline bool readDeviceDigits(const char *&q,
 {
     const bool negative = *q == '-';
     const char *p = q + (negative ? 1 : 0);
-    const char *const digits = p;
-    quint64 units = 0;
-    while (NumberParse::Detail::isDigit(*p) && p - digits < 6)
-        units = units * 10 + quint64(*p++ - '0');
-    if (p == digits)
+    // One to six digits before the point, unrolled: a field mostly has as many as the one
+    // before it in its channel, so the branches are foreseen.
+    unsigned digit = unsigned(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9)
         return false;
+    quint64 units = digit;
+    ++p;
+    for (int j = 1; j < 6; ++j) {
+        digit = unsigned(static_cast<unsigned char>(*p)) - '0';
+        if (digit > 9)
+            break;
+        units = units * 10 + digit;
+        ++p;
+    }
     if (Decimals > 0) {
         if (*p != Point)
             return false;
@@ -110,7 +118,7 @@ template <char Point, int Decimals> inline bool readDeviceDigits(const char *&q,
         // Unrolled, one test for all of them.
         bool allDigits = true;
         for (int j = 0; j < Decimals; ++j) {
-            const unsigned digit = unsigned(static_cast<unsigned char>(p[j])) - '0';
+            digit = unsigned(static_cast<unsigned char>(p[j])) - '0';
             allDigits &= digit <= 9;
             units = units * 10 + digit;
         }
