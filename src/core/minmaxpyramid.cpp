@@ -1,5 +1,9 @@
 #include "minmaxpyramid.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 
@@ -8,12 +12,37 @@ namespace {
 constexpr double Inf = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
-// Written as compare-and-select so that NaN never wins and the loop vectorises.
+// Written as compare-and-select so that NaN never wins. Of a +0 and a -0 either may come out.
 inline void scan(const double *values, qint64 count, double &min, double &max)
 {
     double lo = min;
     double hi = max;
-    for (qint64 i = 0; i < count; ++i) {
+    qint64 i = 0;
+#ifdef __SSE2__
+    // The compiler keeps the order of a scalar minimum (for NaN's sake) and so cannot split the
+    // scan into lanes by itself; minpd and maxpd select exactly as the loop below does.
+    if (count >= 8) {
+        __m128d lo0 = _mm_set1_pd(lo);
+        __m128d hi0 = _mm_set1_pd(hi);
+        __m128d lo1 = lo0;
+        __m128d hi1 = hi0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128d a = _mm_loadu_pd(values + i);
+            const __m128d b = _mm_loadu_pd(values + i + 2);
+            lo0 = _mm_min_pd(a, lo0);
+            hi0 = _mm_max_pd(a, hi0);
+            lo1 = _mm_min_pd(b, lo1);
+            hi1 = _mm_max_pd(b, hi1);
+        }
+        lo0 = _mm_min_pd(lo1, lo0);
+        hi0 = _mm_max_pd(hi1, hi0);
+        lo0 = _mm_min_sd(_mm_unpackhi_pd(lo0, lo0), lo0);
+        hi0 = _mm_max_sd(_mm_unpackhi_pd(hi0, hi0), hi0);
+        lo = _mm_cvtsd_f64(lo0);
+        hi = _mm_cvtsd_f64(hi0);
+    }
+#endif
+    for (; i < count; ++i) {
         const double v = values[i];
         lo = v < lo ? v : lo;
         hi = v > hi ? v : hi;
