@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 // Memory for the arrays a recording is read into, which run to megabytes and are written from
 // end to end at once. On 4 KiB pages every 4 KiB costs a page fault, and in a virtual machine
@@ -39,6 +40,14 @@ template <typename T> struct LargeArrayAllocator
         return static_cast<T *>(data);
     }
     void deallocate(T *data, std::size_t) { std::free(data); }
+
+    // Elements made without a value are left as the memory is: every one is written before it
+    // is read, and filling megabytes first would touch each fresh page once more.
+    template <typename U> void construct(U *p) { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
 
     template <typename U> bool operator==(const LargeArrayAllocator<U> &) const { return true; }
     template <typename U> bool operator!=(const LargeArrayAllocator<U> &) const { return false; }

@@ -132,7 +132,8 @@ void MinMaxPyramid::Builder::grow(qint64 capacity)
     const size_t blocks = size_t((capacity + BlockSize - 1) / BlockSize);
     if (blocks <= m_blocks.size())
         return;
-    m_blocks.resize(blocks, Node{Inf, -Inf});
+    // Left unfilled: take() writes the blocks it does, finish() all others.
+    m_blocks.resize(blocks);
     m_done.resize(blocks, 0);
 }
 
