@@ -11,13 +11,16 @@ SampleWorkers::SampleWorkers(int threads, char separator, int maxLineLength,
     : m_separator(separator), m_maxLineLength(maxLineLength), m_initial(initial), m_merged(initial)
 {
     threads = std::max(threads, 1);
-    // Two blocks per thread: one parsed, one waiting, while the reading thread fills another.
-    m_blocks.resize(size_t(2 * threads + 1));
+    // The reading thread is one of them: it parses whenever every block is full.
+    const int workers = std::max(threads - 1, 1);
+    // Two blocks per parsing thread: one parsed, one waiting, while the reading thread fills
+    // another.
+    m_blocks.resize(size_t(2 * (workers + 1) + 1));
     for (int b = int(m_blocks.size()) - 1; b >= 0; --b)
         m_free.push_back(b);
-    m_threads.reserve(size_t(threads));
+    m_threads.reserve(size_t(workers));
     try {
-        for (int t = 0; t < threads; ++t)
+        for (int t = 0; t < workers; ++t)
             m_threads.emplace_back([this] { work(); });
     } catch (const std::system_error &) {
         // Out of threads, the system says: the ones there are parse it all. With none the read
@@ -48,7 +51,13 @@ void SampleWorkers::setTargets(const Targets &targets)
 char *SampleWorkers::buffer(qint64 size)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_blockDone.wait(lock, [this] { return !m_free.empty(); });
+    // With every block full this thread parses the oldest itself rather than sleep: a thread
+    // woken for each block would leave a core idle while the wake-up travels, and on two
+    // cores a third busy thread only takes turns with the other two.
+    while (m_free.empty()) {
+        if (!parseQueued(lock))
+            m_blockDone.wait(lock, [this] { return !m_free.empty() || !m_queued.empty(); });
+    }
     m_filling = m_free.back();
     m_free.pop_back();
     lock.unlock();
@@ -80,7 +89,26 @@ void SampleWorkers::submit(qint64 size, int first, int lines)
 void SampleWorkers::drain()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_blockDone.wait(lock, [this] { return m_queued.empty() && m_busy == 0; });
+    while (!m_queued.empty() || m_busy > 0) {
+        if (!parseQueued(lock))
+            m_blockDone.wait(lock, [this] { return m_queued.empty() && m_busy == 0; });
+    }
+}
+
+bool SampleWorkers::parseQueued(std::unique_lock<std::mutex> &lock)
+{
+    if (m_queued.empty())
+        return false;
+    const int index = m_queued.front();
+    m_queued.pop_front();
+    ++m_busy;
+    lock.unlock();
+    parse(m_blocks[size_t(index)]);
+    lock.lock();
+    --m_busy;
+    m_free.push_back(index);
+    m_blockDone.notify_all();
+    return true;
 }
 
 void SampleWorkers::work()

@@ -17,12 +17,12 @@
 namespace RecordingReading {
 
 // Parses blocks of whole sample lines on several threads while the reading thread fetches the
-// next ones. The reading thread counts a block's lines before it hands the block over, so every
-// block knows the index of its first sample and writes its values straight into place; each
-// also takes the pyramid blocks and measurement summaries that lie wholly in its samples while
-// they are in the cache. Values without a code go to a room per channel made when the first
-// comes, for all threads. What the blocks find (maxima, unreadable values) is merged in the end;
-// all of it is independent of the order in which the blocks are done.
+// next ones, and parses some itself whenever it is ahead. The reading thread counts a block's lines
+// before it hands the block over, so every block knows the index of its first sample and writes its
+// values straight into place; each also takes the pyramid blocks and measurement summaries that lie
+// wholly in its samples while they are in the cache. Values without a code go to a room per channel
+// made when the first comes, for all threads. What the blocks find (maxima, unreadable values) is
+// merged in the end; all of it is independent of the order in which the blocks are done.
 class SampleWorkers : private WideValues
 {
 public:
@@ -73,6 +73,9 @@ private:
     };
 
     void work();
+    // Parses the oldest waiting block in this thread, the lock let go meanwhile; false when
+    // none waits.
+    bool parseQueued(std::unique_lock<std::mutex> &lock);
     void parse(Block &block);
     double *wide(int channel) override;
 
