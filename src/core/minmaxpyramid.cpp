@@ -51,9 +51,14 @@ inline void scan(const double *values, qint64 count, double &min, double &max)
     max = hi;
 }
 
+// Each node above the blocks stands for eight below it: the levels above take a seventh of the
+// blocks' memory rather than as much again, which is fresh memory to be written on every load,
+// and a query reads at most seven nodes a side per level.
+constexpr qint64 FanOut = 8;
+
 qint64 nodesAbove(qint64 nodes)
 {
-    return (nodes + 1) / 2;
+    return (nodes + FanOut - 1) / FanOut;
 }
 
 } // namespace
@@ -114,13 +119,14 @@ void MinMaxPyramid::updateLevels(qint64 firstChanged)
         Nodes &above = mLevels[level + 1];
         const qint64 belowSize = qint64(below.size());
         above.resize(size_t(nodesAbove(belowSize)));
-        changed /= 2;
+        changed /= FanOut;
         for (qint64 k = changed; k < qint64(above.size()); ++k) {
-            Node node = below[size_t(2 * k)];
-            if (2 * k + 1 < belowSize) {
-                const Node &right = below[size_t(2 * k + 1)];
-                node.min = right.min < node.min ? right.min : node.min;
-                node.max = right.max > node.max ? right.max : node.max;
+            Node node = below[size_t(FanOut * k)];
+            const qint64 end = std::min(FanOut * k + FanOut, belowSize);
+            for (qint64 j = FanOut * k + 1; j < end; ++j) {
+                const Node &next = below[size_t(j)];
+                node.min = next.min < node.min ? next.min : node.min;
+                node.max = next.max > node.max ? next.max : node.max;
             }
             above[size_t(k)] = node;
         }
@@ -223,20 +229,20 @@ MinMaxPyramid::Range MinMaxPyramid::rangeOf(Scan scan, qint64 first, qint64 last
                 scan(b1 * BlockSize, last - b1 * BlockSize + 1, min, max);
             qint64 l = b0;
             qint64 r = b1;
+            const auto take = [&min, &max](const Node &node) {
+                min = node.min < min ? node.min : min;
+                max = node.max > max ? node.max : max;
+            };
+            // At each level the nodes up to the next multiple of FanOut on the left and back to
+            // the last one on the right; the parents of those in between cover the rest.
             for (size_t level = 0; l < r; ++level) {
                 const Nodes &nodes = mLevels[level];
-                if (l & 1) {
-                    const Node &node = nodes[size_t(l++)];
-                    min = node.min < min ? node.min : min;
-                    max = node.max > max ? node.max : max;
-                }
-                if (r & 1) {
-                    const Node &node = nodes[size_t(--r)];
-                    min = node.min < min ? node.min : min;
-                    max = node.max > max ? node.max : max;
-                }
-                l >>= 1;
-                r >>= 1;
+                for (; l < r && l % FanOut != 0; ++l)
+                    take(nodes[size_t(l)]);
+                for (; r > l && r % FanOut != 0; --r)
+                    take(nodes[size_t(r - 1)]);
+                l /= FanOut;
+                r /= FanOut;
             }
         }
     }

@@ -10,8 +10,8 @@
 
 // The minimum and maximum of a channel's samples over any index range, without walking the
 // range. Built in one pass over the values (all at once or chunk by chunk as they arrive), it
-// keeps the minimum and maximum of every block of BlockSize samples and, above that, of pairs of
-// blocks, pairs of pairs and so on: about 1/16 of the memory of the values themselves.
+// keeps the minimum and maximum of every block of BlockSize samples and, above that, of runs of
+// eight blocks, eight such runs and so on: 16 bytes per block and a seventh more.
 //
 // The pyramid does not own the values; queries take the same values it was built from, since
 // the parts of a range that do not fill a whole block are scanned directly.
@@ -74,7 +74,8 @@ private:
     void updateLevels(qint64 firstChanged);
 
     // mLevels[0] holds one node per block (the last may be partial); every higher level holds
-    // one node per pair of nodes below it. Empty nodes hold +inf and -inf.
+    // one node per eight nodes below it (the last may stand for fewer). Empty nodes hold +inf
+    // and -inf.
     std::vector<Nodes> mLevels;
     qint64 mCount = 0;
 };

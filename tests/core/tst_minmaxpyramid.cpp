@@ -155,6 +155,14 @@ void TestMinMaxPyramid::matchesDirectScan()
             }
         }
     }
+    // Aligned runs of 2, 4, 8... blocks, alone and a block wider on each side: every node above
+    // the blocks is then once the whole of a range, so a wrong one shows whatever it holds.
+    for (qint64 span = 2 * B; span < count; span *= 2) {
+        for (qint64 start = 0; start < count; start += span) {
+            check(start, std::min<qint64>(start + span, count) - 1);
+            check(start - B, std::min<qint64>(start + span + B, count) - 1);
+        }
+    }
     // Random ranges, short and long.
     QRandomGenerator random{quint32(count)};
     for (int n = 0; n < 3000; ++n) {
