@@ -113,21 +113,11 @@ bool SampleWorkers::parseQueued(std::unique_lock<std::mutex> &lock)
 
 void SampleWorkers::work()
 {
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        std::unique_lock<std::mutex> lock(m_mutex);
         m_workAvailable.wait(lock, [this] { return m_stop || !m_queued.empty(); });
-        if (m_queued.empty())
+        if (!parseQueued(lock))
             return;
-        const int index = m_queued.front();
-        m_queued.pop_front();
-        ++m_busy;
-        lock.unlock();
-        parse(m_blocks[size_t(index)]);
-        lock.lock();
-        --m_busy;
-        m_free.push_back(index);
-        lock.unlock();
-        m_blockDone.notify_all();
     }
 }
 
