@@ -90,9 +90,9 @@ inline bool readDeviceField(const char *&p, const char *end, char point, int dec
     return true;
 }
 
-// The device's digits of one field, [-]digits[.digits] with exactly `decimals` decimals, read
-// into its code and q moved past them; false for anything else. The caller has made sure the
-// text reaches far enough (16 bytes) and checks what follows.
+// The device's digits of one field, [-]digits[.digits] with exactly Decimals decimals, read into
+// its code and q moved past them; false for anything else. The caller has made sure the text
+// reaches far enough (16 bytes) and checks what follows.
 template <char Point, int Decimals> inline bool readDeviceDigits(const char *&q, qint16 *code)
 {
     const bool negative = *q == '-';
