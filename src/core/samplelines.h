@@ -49,47 +49,6 @@ template <char Separator> inline const char *indexFieldEnd(const char *p, const 
     return fieldEnd(p, end, Separator);
 }
 
-// The field as the device writes it, [-]digits[.digits] with exactly the channel's decimals and
-// nothing around it, read straight into its code; false for anything else, which the general
-// path then reads. Most fields take this path, and it skips what they never hold: white space,
-// exponents, rescaling. It looks at most 17 bytes ahead, so a field that close to the end of
-// the text goes the general way.
-template <char Separator>
-inline bool readDeviceField(const char *&p, const char *end, char point, int decimals, qint16 *code)
-{
-    constexpr int Reach = 17; // sign, 6 digits, point, 8 decimals, separator
-    if (end - p < Reach || decimals > 8)
-        return false;
-    const char *q = p;
-    const bool negative = *q == '-';
-    q += negative ? 1 : 0;
-    const char *const digits = q;
-    // At most 14 digits: six before the point (they already pass the largest code; the check
-    // below refuses them), eight after it.
-    quint64 units = 0;
-    while (NumberParse::Detail::isDigit(*q) && q - digits < 6)
-        units = units * 10 + quint64(*q++ - '0');
-    if (q == digits)
-        return false;
-    if (decimals > 0) {
-        if (*q != point)
-            return false;
-        ++q;
-        for (int j = 0; j < decimals; ++j) {
-            if (!NumberParse::Detail::isDigit(q[j]))
-                return false;
-            units = units * 10 + quint64(q[j] - '0');
-        }
-        q += decimals;
-    }
-    if ((*q != Separator && *q != '\n') || units > quint64(SampleColumn::Codes::Largest) ||
-        (negative && units == 0))
-        return false;
-    *code = negative ? qint16(-qint16(units)) : qint16(units);
-    p = q;
-    return true;
-}
-
 // The device's digits of one field, [-]digits[.digits] with exactly Decimals decimals, read into
 // its code and q moved past them; false for anything else. The caller has made sure the text
 // reaches far enough (16 bytes) and checks what follows.
@@ -133,6 +92,52 @@ template <char Point, int Decimals> inline bool readDeviceDigits(const char *&q,
     return true;
 }
 
+// The same for a channel's decimals known only at run time; false beyond 8 decimals. Inlined
+// where it is used, which keeps the pointer in a register: as a call it cost the read of a
+// million lines a third more instructions.
+template <char Point>
+Q_ALWAYS_INLINE bool readDeviceDigits(const char *&q, int decimals, qint16 *code)
+{
+    switch (decimals) {
+    case 0:
+        return readDeviceDigits<Point, 0>(q, code);
+    case 1:
+        return readDeviceDigits<Point, 1>(q, code);
+    case 2:
+        return readDeviceDigits<Point, 2>(q, code);
+    case 3:
+        return readDeviceDigits<Point, 3>(q, code);
+    case 4:
+        return readDeviceDigits<Point, 4>(q, code);
+    case 5:
+        return readDeviceDigits<Point, 5>(q, code);
+    case 6:
+        return readDeviceDigits<Point, 6>(q, code);
+    case 7:
+        return readDeviceDigits<Point, 7>(q, code);
+    case 8:
+        return readDeviceDigits<Point, 8>(q, code);
+    default:
+        return false;
+    }
+}
+
+// One field as the device writes it, with nothing around it, read straight into its code; false
+// for anything else, which the general path then reads. It skips what such fields never hold:
+// white space, exponents, rescaling. It looks at most 17 bytes ahead (sign, 6 digits, point, 8
+// decimals, separator), so a field that close to the end of the text goes the general way.
+template <char Separator>
+inline bool readDeviceField(const char *&p, const char *end, int decimals, qint16 *code)
+{
+    constexpr char point = Separator == ';' ? ',' : '.';
+    const char *q = p;
+    if (end - p < 17 || !readDeviceDigits<point>(q, decimals, code) ||
+        (*q != Separator && *q != '\n'))
+        return false;
+    p = q;
+    return true;
+}
+
 // The longest line readDeviceLine() takes: 15 index digits, four fields of sign, 6 digits, point
 // and 8 decimals, the separators, CR and LF.
 constexpr int DeviceLineReach = 16 + 4 * 17 + 2;
@@ -156,37 +161,7 @@ inline const char *readDeviceLine(const char *p, const int *decimals, qint16 *co
         if (*q != Separator)
             return nullptr;
         ++q;
-        bool read = false;
-        switch (decimals[k]) {
-        case 0:
-            read = readDeviceDigits<point, 0>(q, &code[k]);
-            break;
-        case 1:
-            read = readDeviceDigits<point, 1>(q, &code[k]);
-            break;
-        case 2:
-            read = readDeviceDigits<point, 2>(q, &code[k]);
-            break;
-        case 3:
-            read = readDeviceDigits<point, 3>(q, &code[k]);
-            break;
-        case 4:
-            read = readDeviceDigits<point, 4>(q, &code[k]);
-            break;
-        case 5:
-            read = readDeviceDigits<point, 5>(q, &code[k]);
-            break;
-        case 6:
-            read = readDeviceDigits<point, 6>(q, &code[k]);
-            break;
-        case 7:
-            read = readDeviceDigits<point, 7>(q, &code[k]);
-            break;
-        case 8:
-            read = readDeviceDigits<point, 8>(q, &code[k]);
-            break;
-        }
-        if (!read)
+        if (!readDeviceDigits<point>(q, decimals[k], &code[k]))
             return nullptr;
     }
     if (*q == '\n')
@@ -207,7 +182,7 @@ inline const char *readSampleField(const char *p, const char *end, bool decimalC
     // is a comma.
     constexpr char point = Separator == ';' ? ',' : '.';
     const char *q = p;
-    if (readDeviceField<Separator>(q, end, point, decimals, code)) {
+    if (readDeviceField<Separator>(q, end, decimals, code)) {
         *number = true;
         return q;
     }
